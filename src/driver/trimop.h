@@ -1,0 +1,21 @@
+// The main sequence of a run: banner, case code, files, start-up tables, case, trim evaluation,
+// optional optimisation, results.
+#pragma once
+
+#include "shared/state.h"
+
+namespace kvn::driver {
+
+// Exit statuses of a run.
+constexpr int kRunOk = 0;
+constexpr int kRunFatal = 1;  // ended through the fatal exit (a failed check, no start point)
+
+// Runs one case with the console and working directory of s.io.  Returns kRunOk or kRunFatal;
+// an error of the input/output layer throws InputError.
+int TRIMOP(State& s);
+
+// The case code as the program uses it: the first three characters of `token`, padded with
+// blanks.  Throws InputError when the code holds a path separator or a control character.
+std::string case_code(const std::string& token);
+
+}  // namespace kvn::driver
