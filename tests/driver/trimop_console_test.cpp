@@ -1,0 +1,188 @@
+// The console dialogue up to the fatal exit, the files of a run and the errors of the
+// input/output layer, in-process and through the binary.
+#include "driver/trimop.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "case_fixture.h"
+
+namespace kvn::driver {
+namespace {
+
+using kvn::testing::case_with;
+using kvn::testing::example_case_lines;
+using kvn::testing::ScratchDir;
+
+const char* const kBanner =
+    " Korvane\n"
+    " sail trim of mainsail and headsail for one sailing condition\n"
+    " two-sail lifting-line model with mirror images in the heeled water plane\n"
+    " heel balance against the righting moment, figure of merit\n"
+    " trim optimisation by BOXOPT and steepest descent\n"
+    " version 0.1.0\n"
+    "\n"
+    " type 3 characters ### and press ENTER\n"
+    " input file INPUT/KVN_###_in.TXT will be used\n";
+
+const char* const kFatal =
+    "\n"
+    " fatal error occured, execution terminated\n"
+    " press Enter to quit\n";
+
+struct RunResult {
+  int status = -1;
+  std::string console;
+  std::string error;  // message of an input/output error, empty when none
+};
+
+RunResult run(const ScratchDir& dir, const std::string& input) {
+  auto s = make_state();
+  std::ostringstream out;
+  std::istringstream in(input);
+  s->io.out = &out;
+  s->io.in = &in;
+  s->io.workdir = dir.path();
+  RunResult r;
+  try {
+    r.status = TRIMOP(*s);
+  } catch (const InputError& e) {
+    r.error = e.what();
+  }
+  r.console = out.str();
+  return r;
+}
+
+TEST(Dialogue, FailingCheckEndsThroughTheFatalExit) {
+  ScratchDir dir;
+  dir.write_case("BAD", case_with(example_case_lines(), 12, "5"));
+  RunResult r = run(dir, "\n  BAD\n\n");
+  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(r.status, kRunFatal);
+  EXPECT_EQ(r.console,
+            std::string(kBanner) + " CAMDIS must have the value 1, 2, 3 or 4\n" + kFatal);
+  EXPECT_EQ(dir.read("KVN/OUT_BAD.TXT"), " Error, execution terminated\n");
+  EXPECT_EQ(dir.read("KVN/Vi_BAD.TXT"), "");
+  EXPECT_EQ(dir.read("KVN/Coeff_BAD.TXT"), "");
+}
+
+TEST(Dialogue, TablesOfAnEarlierRunAreKeptAfterAFatalExit) {
+  ScratchDir dir;
+  dir.write_case("OLD", case_with(example_case_lines(), 25, "0.5"));
+  {
+    std::ofstream(dir.path() / "KVN" / "Vi_OLD.TXT") << "earlier table\n";
+    std::ofstream(dir.path() / "KVN" / "OUT_OLD.TXT") << "earlier sheet\n";
+  }
+  RunResult r = run(dir, "OLD\n\n");
+  EXPECT_EQ(r.status, kRunFatal);
+  EXPECT_EQ(dir.read("KVN/Vi_OLD.TXT"), "earlier table\n");
+  EXPECT_EQ(dir.read("KVN/OUT_OLD.TXT"), " Error, execution terminated\n");
+}
+
+TEST(Dialogue, ShortCodeIsPaddedAndMissingCaseFileIsCreatedEmpty) {
+  ScratchDir dir;
+  RunResult r = run(dir, "AB\n\n");
+  EXPECT_EQ(r.status, kRunFatal);
+  EXPECT_EQ(r.console,
+            std::string(kBanner) + " Input file does not exist or is incomplete\n" + kFatal);
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "INPUT" / "KVN_AB _IN.TXT"));
+  EXPECT_EQ(dir.read("KVN/OUT_AB .TXT"), " Error, execution terminated\n");
+}
+
+TEST(Dialogue, LongCodeUsesItsFirstThreeCharacters) {
+  ScratchDir dir;
+  dir.write_case("TWO", {"only", "two lines"});
+  RunResult r = run(dir, "TWOLINES more words\n\n");
+  EXPECT_EQ(r.status, kRunFatal);
+  EXPECT_NE(r.console.find(" Input file does not exist or is incomplete\n"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(dir.path() / "KVN" / "OUT_TWO.TXT"));
+}
+
+TEST(Dialogue, ExampleCaseReadsWithoutMessage) {
+  ScratchDir dir;
+  dir.write_case("DEM", example_case_lines());
+  RunResult r = run(dir, "DEM\nN\n\n");
+  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(r.console.substr(0, std::string(kBanner).size()), kBanner);
+  EXPECT_EQ(r.console.find("fatal"), std::string::npos);
+  EXPECT_EQ(r.console.find("cannot"), std::string::npos);
+}
+
+TEST(Dialogue, InputOutputErrors) {
+  struct ErrCase {
+    const char* what;
+    const char* input;
+    bool input_folder;
+    bool kvn_folder;
+    const char* message;
+  };
+  // clang-format off
+  const ErrCase cases[] = {
+      {"console ends before the case code", "\n\n", true, true,
+       "console: input ended after line 2 before the case code was read"},
+      {"case code with a path separator", "../\n", true, true,
+       "console: the case code \"../\" must not hold a path separator or a control character"},
+      {"case code with a backslash", "a\\b\n", true, true,
+       "console: the case code \"a\\b\" must not hold a path separator or a control character"},
+      {"case code with a control character", "a\tb\n", true, true, nullptr},
+      {"no INPUT folder", "DEM\n", false, true,
+       "cannot open INPUT/KVN_DEM_IN.TXT: the folder INPUT does not exist in the working directory"},
+      {"no KVN folder", "DEM\n", true, false,
+       "cannot open KVN/OUT_DEM.TXT: the folder KVN does not exist in the working directory"},
+      {"console ends before the final Enter", "DEM\n", true, true,
+       "console: input ended before Enter was pressed at the end of the run"},
+  };
+  // clang-format on
+  for (const ErrCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchDir dir;
+    dir.write_case("DEM", case_with(example_case_lines(), 12, "0"));
+    if (!c.input_folder) std::filesystem::remove_all(dir.path() / "INPUT");
+    if (!c.kvn_folder) std::filesystem::remove_all(dir.path() / "KVN");
+    RunResult r = run(dir, c.input);
+    if (c.message) {
+      EXPECT_EQ(r.error, c.message);
+    } else {
+      // The tab separates tokens, so "a\tb" is read as the code "a  ": harmless, no refusal.
+      EXPECT_EQ(r.error, "console: input ended before Enter was pressed at the end of the run");
+    }
+  }
+}
+
+TEST(Dialogue, ControlCharacterInsideTheCodeIsRefused) {
+  ScratchDir dir;
+  RunResult r = run(dir, std::string("a\x01z\n"));
+  EXPECT_EQ(r.error, std::string("console: the case code \"a\x01z\" must not hold a path "
+                                 "separator or a control character"));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "KVN"));  // refused before any file opens
+}
+
+// The binary: exit statuses and where its messages go.
+std::string shell_quote(const std::string& s) { return "'" + s + "'"; }
+
+TEST(Binary, ExitStatusesOfFatalExitAndInputError) {
+  ScratchDir dir;
+  dir.write_case("BAD", case_with(example_case_lines(), 28, "0.3"));
+  std::string cmd = "cd " + shell_quote(dir.path().string()) + " && printf 'BAD\\n\\n' | " +
+                    KVN_BINARY + " > out.txt 2> err.txt";
+  int rc = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(rc));
+  EXPECT_EQ(WEXITSTATUS(rc), kRunFatal);
+  EXPECT_NE(dir.read("out.txt").find(" DMAST2 can not be greater than DMAST1\n"),
+            std::string::npos);
+  EXPECT_EQ(dir.read("err.txt"), "");
+
+  std::filesystem::remove_all(dir.path() / "KVN");
+  rc = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(rc));
+  EXPECT_EQ(WEXITSTATUS(rc), 2);
+  EXPECT_EQ(dir.read("err.txt"),
+            "korvane: cannot open KVN/OUT_BAD.TXT: the folder KVN does not exist in the working "
+            "directory\n");
+}
+
+}  // namespace
+}  // namespace kvn::driver
