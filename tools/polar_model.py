@@ -261,7 +261,7 @@ def head_model(pr, x):
 # reading a corner curve at the transformed angle returns the physical polar at alpha.
 
 A_PARAMS = dict(eta=0.78018, cam_gain=123.95, clmax=3.0071, clmax_re=0.06, round_k=3.4858,
-                drop=0.5, stall_w=1.2785, stall_off=2.1977, cd0=0.011512, mast_cd=0.09,
+                drop=0.5, stall_w=1.2785, stall=18.4, stall_re=1.0, stall_mast=8.0, cd0=0.011512, mast_cd=0.09,
                 quad=0.01, cdsep=0.010676, sep_w=2.6788, sep_off=-9.6581)
 
 
@@ -303,7 +303,9 @@ def a_curve_params(i, j, k):
         round_k=q["round_k"],
         drop=q["drop"],
         stall_w=q["stall_w"] * (1.0 + 0.5 * e),
-        stall_off=q["stall_off"],
+        # Stall angle: later at higher Re, earlier behind a larger mast, whose wake thickens
+        # the boundary layer on the leeward side.
+        stall=q["stall"] + q["stall_re"] * dl - q["stall_mast"] * (e - 0.06),
         cd0=q["cd0"] * drag_scale(logre) / drag_scale(6.0) + q["mast_cd"] * e,
         quad=q["quad"] * (1.0 + 0.8 * e),
         cdsep=q["cdsep"] * (1.0 + 0.6 * e),
@@ -320,7 +322,7 @@ def a_model(pr, alpha, camb_frac):
     att = pr["eta"] * THIN_SLOPE * (alpha - pr["alpha0"] + pr["cam_gain"] * camb)
     rounded = smooth_cap(att, pr["clmax"], pr["round_k"])
     # Stall where the attached line reaches the maximum lift, after which lift falls away.
-    xs = pr["alpha0"] + (pr["clmax"] / (pr["eta"] * THIN_SLOPE)) - pr["cam_gain"] * pr["cmax"] + pr["stall_off"]
+    xs = pr["stall"]
     sig = logistic((alpha - xs) / pr["stall_w"])
     cl = rounded * (1.0 - pr["drop"] * sig)
     cd = pr["cd0"] + pr["quad"] * rounded ** 2
