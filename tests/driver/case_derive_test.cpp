@@ -192,6 +192,7 @@ TEST(CaseGuards, ValueThatWouldBreakADerivationIsNamed) {
       {"KG above KM", {{32, "2.3"}},     " KM - KG must be greater than 0\n"},
       {"crew is the displacement", {{35, "4500"}}, " DISP - CREW must be greater than 0\n"},
       {"TAIR", {{1, "-300"}},            " TAIR must be above -273.15 deg C\n"},
+      {"clew at half the luff", {{9, "5.5"}}, " HCLEW cannot be half the jib luff height\n"},
   };
   // clang-format on
   for (const auto& c : cases) {
