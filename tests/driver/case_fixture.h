@@ -66,12 +66,7 @@ inline std::vector<std::string> case_with(std::vector<std::string> lines, int k,
 
 
 
-inline std::vector<std::string> example_lines() {
-  std::ifstream f(std::string(KVN_SOURCE_DIR) + "/example/INPUT/KVN_DEM_IN.TXT");
-  std::vector<std::string> lines;
-  for (std::string l; std::getline(f, l);) lines.push_back(l);
-  return lines;
-}
+inline std::vector<std::string> example_lines() { return example_case_lines(); }
 
 // A State that has read the example case with the values of `changes` (value number k of the
 // case file -> its text) in place of the file's own.
