@@ -5,6 +5,7 @@
 #include "cadexport/script.h"
 #include "rig/lsqfit.h"
 #include "rig/polar_data.h"
+#include "rig/root_procedures.h"
 #include "rig/rootsearch.h"
 #include "rig/sections.h"
 #include "shared/format.h"
@@ -65,76 +66,21 @@ void PARABL(State& s, int K, double Z1, double Z2, double TOL, double EPS, int& 
     return F;
   };
   status = rig::kRootFound;
-  double a = Z1, b = Z2;
-  double fa = f(a);
+  const double fa = f(Z1);
   if (std::fabs(fa) < 2.0 * EPS) {
     ZR = Z1;
     return;
   }
-  ZR = b;
-  double fb = f(b);
+  ZR = Z2;
+  const double fb = f(Z2);
   if (fa * fb > 0.0) {
     fmt::write_free(s.io.con(), {"Nullstellensuche PARABL V nicht geklammert"});
     status = rig::kRootNotBracketed;
     return;
   }
-  // Brent's method: inverse quadratic and secant steps safeguarded by bisection.
-  double c = b, fc = fb, d = 0.0, e = 0.0;
-  for (int k = 1;;) {
-    if ((fb > 0.0 && fc > 0.0) || (fb < 0.0 && fc < 0.0)) {
-      c = a;
-      fc = fa;
-      d = b - a;
-      e = d;
-    }
-    if (std::fabs(fc) < std::fabs(fb)) {
-      a = b;
-      b = c;
-      c = a;
-      fa = fb;
-      fb = fc;
-      fc = fa;
-    }
-    const double tol1 = 2.0 * EPS * std::fabs(b) + 0.5 * TOL;
-    const double xm = 0.5 * (c - b);
-    if (std::fabs(xm) <= tol1 || std::fabs(fb) < 2.0 * EPS) {
-      ZR = b;
-      f(ZR);  // leave the clew point of the root in LPJ
-      return;
-    }
-    if (std::fabs(e) >= tol1 && std::fabs(fa) > std::fabs(fb)) {
-      const double sr = fb / fa;
-      double p, q;
-      if (a == c) {
-        p = 2.0 * xm * sr;
-        q = 1.0 - sr;
-      } else {
-        const double qa = fa / fc, r = fb / fc;
-        p = sr * (2.0 * xm * qa * (qa - r) - (b - a) * (r - 1.0));
-        q = (qa - 1.0) * (r - 1.0) * (sr - 1.0);
-      }
-      if (p > 0.0) q = -q;
-      p = std::fabs(p);
-      if (2.0 * p < std::min(3.0 * xm * q - std::fabs(tol1 * q), std::fabs(e * q))) {
-        e = d;
-        d = p / q;
-      } else {
-        d = xm;
-      }
-    } else {
-      d = xm;
-      e = xm;
-    }
-    a = b;
-    fa = fb;
-    b += std::fabs(d) > tol1 ? d : (xm >= 0.0 ? tol1 : -tol1);
-    fb = f(b);
-    ZR = b;
-    if (++k > 100) {
-      status = rig::kRootIterLimit;
-      return;
-    }
-  }
+  auto is_zero = [EPS](double v) { return std::fabs(v) < 2.0 * EPS; };
+  status = rig::brent_iterate(f, Z1, fa, Z2, fb, TOL, EPS, is_zero, ZR);
+  if (status == rig::kRootFound) f(ZR);  // leave the clew point of the root in LPJ
 }
 
 // The headsail: lofted sections down to the clew; below a clew above the foot station, a network
