@@ -386,6 +386,24 @@ TEST_P(SectionInvariants, DeckShadowRunsFromTheFoot) {
   }
 }
 
+// Slot weights lie between 0 and their largest values (3.5 mainsail, 0.5 headsail); mainsail
+// stations whose control point stands above the headsail head get none.
+TEST_P(SectionInvariants, SlotWeightsInRange) {
+  const State& s = c->s();
+  for (int i = 1; i <= 31; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_GE(s.stripm.SLOTM(i), 0.0);
+    EXPECT_LE(s.stripm.SLOTM(i), 3.5);
+    EXPECT_GE(s.stripj.SLOTJ(i), 0.0);
+    EXPECT_LE(s.stripj.SLOTJ(i), 0.5);
+    if (s.vortm.CPZM(i) > s.geom.ZJHEAD + 0.5) {
+      EXPECT_EQ(s.stripm.SLOTM(i), 0.0);
+    }
+  }
+  EXPECT_GT(s.stripm.SLOTM(20), 0.0);
+  EXPECT_GT(s.stripj.SLOTJ(20), 0.0);
+}
+
 TEST_P(SectionInvariants, CamberRatiosWithinTheirCaps) {
   const State& s = c->s();
   for (int i = 1; i <= 31; ++i) {
@@ -481,6 +499,40 @@ TEST(SectionGeometry, UprightSectionsAreHorizontal) {
                 0.33 * (std::sqrt(s.geom.A * (s.geom.B - z)) + s.geom.C), 1e-4);
   }
   EXPECT_EQ(s.wind.NJDECK, 32);  // nothing is in the lee of an upright deck
+}
+
+// The deck shadows the feet of the sails only when heeled.  With the example's boom lowered to
+// 0.3 m above the deck, the mainsail's run grows with the heel from about 35 degrees; the
+// headsail's foot, near the narrow bow, is shadowed only in a band of heels around 40 degrees.
+TEST(SectionGeometry, DeckShadowOnlyWhenHeeled) {
+  Case c(example_case({{"HBOOM", "1.3"}}));
+  ASSERT_TRUE(c.set_trim({0.01, 0.3, 0.1, 0.6}));
+  State& s = c.s();
+  auto main_run = [&] {
+    int n = 0;
+    for (int i = 31; i >= 1; --i) {
+      if (std::fabs(s.stripm.VAWM(i) / apparent(s, s.span.ZM(i)).V - 0.1) > 1e-12) break;
+      ++n;
+    }
+    return n;
+  };
+  int last_main = 0, most_jib = 0;
+  for (double deg : {0.0, 20.0, 35.0, 40.0, 45.0, 50.0, 60.0}) {
+    SCOPED_TRACE(deg);
+    c.set_heel(deg * kDeg);
+    c.build();
+    ASSERT_FALSE(s.cnst.LFLAG);
+    const int jib = 32 - s.wind.NJDECK, mn = main_run();
+    if (deg == 0) {
+      EXPECT_EQ(jib, 0);
+      EXPECT_EQ(mn, 0);
+    }
+    EXPECT_GE(mn, last_main);
+    last_main = mn;
+    most_jib = std::max(most_jib, jib);
+  }
+  EXPECT_GT(last_main, 0);
+  EXPECT_GT(most_jib, 0);
 }
 
 // A trailing line that starts at 0.58 of the chord moves only the starts and their images.
