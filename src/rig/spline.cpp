@@ -191,24 +191,25 @@ void SPLVAL(int N, const double* X, const double* C, const double* P, double XE,
   const int i = jlo < 1 ? 1 : (jlo > N - 1 ? N - 1 : jlo);
   I = i;
 
-  const double h = x(i + 1) - x(i);
-  const double t = (XE - x(i)) / h;
+  // Reciprocals taken once: the evaluation then needs three divisions instead of ten.
+  const double rh = 1.0 / (x(i + 1) - x(i));
+  const double t = (XE - x(i)) * rh;
   const double u = 1.0 - t;
   const double p = P[i - 1];
   const double* c = C + 4 * (i - 1);
   const double c1 = c[0], c2 = c[1], c3 = c[2], c4 = c[3];
-  const double dt = 1.0 + p * t;  // denominator of the u^3 term
-  const double du = 1.0 + p * u;  // denominator of the t^3 term
+  const double rt = 1.0 / (1.0 + p * t);  // of the u^3 term
+  const double ru = 1.0 / (1.0 + p * u);  // of the t^3 term
   const double p1 = 1.0 + p;
+  const double u2 = u * u, t2 = t * t;
 
-  Y = c1 * u + c2 * t + c3 * u * u * u / dt + c4 * t * t * t / du;
-  DY = (c2 - c1 + c3 * u * u * (2.0 * p * u - 3.0 * p1) / (dt * dt) -
-        c4 * t * t * (2.0 * p * t - 3.0 * p1) / (du * du)) /
-       h;
-  const double d2 =
-      (c4 * t * (6.0 * (p1 * p1 - p * p1 * t) + 2.0 * p * p * t * t) / (du * du * du) +
-       c3 * u * (6.0 * (p1 * p1 - p * p1 * u) + 2.0 * p * p * u * u) / (dt * dt * dt)) /
-      (h * h);
+  Y = c1 * u + c2 * t + c3 * u2 * u * rt + c4 * t2 * t * ru;
+  DY = (c2 - c1 + c3 * u2 * (2.0 * p * u - 3.0 * p1) * (rt * rt) -
+        c4 * t2 * (2.0 * p * t - 3.0 * p1) * (ru * ru)) *
+       rh;
+  const double d2 = (c4 * t * (6.0 * (p1 * p1 - p * p1 * t) + 2.0 * p * p * t2) * (ru * ru * ru) +
+                     c3 * u * (6.0 * (p1 * p1 - p * p1 * u) + 2.0 * p * p * u2) * (rt * rt * rt)) *
+                    (rh * rh);
   if (d2 == 0.0) {
     RC = kStraightRadius;
   } else {
