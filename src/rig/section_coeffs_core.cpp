@@ -34,14 +34,10 @@ constexpr double kCdMin = 0.001;  // smallest mainsail drag coefficient
 
 inline double lerp(double a, double b, double f) { return a + f * (b - a); }
 
-// One spline evaluation at xe; returns the value and leaves the interval in hint.
+// One spline value at xe; leaves the interval in hint.
 inline double spl_value(int n, const double* x, const double* c, const double* p, double xe,
                         int& hint) {
-  double y;
-  double dy;
-  double rc;
-  SPLVAL(n, x, c, p, xe, y, dy, rc, hint);
-  return y;
+  return spline_value(n, x, c, p, xe, hint);
 }
 
 // ---------------------------------------------------------------------------------------------
