@@ -43,8 +43,8 @@ inline double q_of(double p) { return (p + 3.0) * p + 3.0; }
 void fit(int N, const double* X, const double* Y, double* Cp, double* P, int& IERR, double* w) {
   auto x = [X](int i) { return X[i - 1]; };
   auto y = [Y](int i) { return Y[i - 1]; };
-  double* h = w;          // h[i-1], i = 1..N-1
-  double* r = w + N;      // r[k-1], k = 1..N
+  double* h = w;            // h[i-1], i = 1..N-1
+  double* r = w + N;        // r[k-1], k = 1..N
   double* aux = w + 2 * N;  // gamma[k-1] during the solve, raised pole afterwards
   Coef C{Cp};
 
@@ -205,9 +205,10 @@ void SPLVAL(int N, const double* X, const double* C, const double* P, double XE,
   DY = (c2 - c1 + c3 * u * u * (2.0 * p * u - 3.0 * p1) / (dt * dt) -
         c4 * t * t * (2.0 * p * t - 3.0 * p1) / (du * du)) /
        h;
-  const double d2 = (c4 * t * (6.0 * (p1 * p1 - p * p1 * t) + 2.0 * p * p * t * t) / (du * du * du) +
-                     c3 * u * (6.0 * (p1 * p1 - p * p1 * u) + 2.0 * p * p * u * u) / (dt * dt * dt)) /
-                    (h * h);
+  const double d2 =
+      (c4 * t * (6.0 * (p1 * p1 - p * p1 * t) + 2.0 * p * p * t * t) / (du * du * du) +
+       c3 * u * (6.0 * (p1 * p1 - p * p1 * u) + 2.0 * p * p * u * u) / (dt * dt * dt)) /
+      (h * h);
   if (d2 == 0.0) {
     RC = kStraightRadius;
   } else {

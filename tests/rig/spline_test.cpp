@@ -171,8 +171,8 @@ TEST_F(StepFixture, PolesRiseUntilEveryCurvatureAgreesWithTheData) {
 
   for (int k = 1; k < f.n() - 1; ++k) {
     SCOPED_TRACE(k + 1);
-    const double d2data = (ys[k + 1] - ys[k]) / (xs[k + 1] - xs[k]) -
-                          (ys[k] - ys[k - 1]) / (xs[k] - xs[k - 1]);
+    const double d2data =
+        (ys[k + 1] - ys[k]) / (xs[k + 1] - xs[k]) - (ys[k] - ys[k - 1]) / (xs[k] - xs[k - 1]);
     const auto s = f.at(xs[k], 1);
     EXPECT_NEAR(s.y, ys[k], kRound);
     // RC = -(1 + DY^2)^1.5 / D2: a bend upwards (positive second difference) has RC < 0
