@@ -145,7 +145,9 @@ struct FLOWM {
   double SINX1 = 0, COSX1 = 0, SINTOP = 0, COSTOP = 0, MIRM = 0, YDECKJ = 0, ZCL = 0, AFRONT = 0;
   double KOVJ = 0, YFOOTJ = 0, XLE = 0, YLE = 0, ZLE = 0, XB3 = 0, YB3 = 0, RB3 = 0, RLE = 0;
   double DXLE = 0, DZLE = 0, KOVM = 0;
-  FArray<double, 1, 10> FPX, FPY, FPZ;  // headsail foot polyline
+  // Headsail foot polyline: clew, leech points of the stations cut by the foot, foot edge, tack
+  // (34 - NCLEW points).  Room for every station being cut, so no trim can overrun it.
+  FArray<double, 1, 34> FPX, FPY, FPZ;
   double XSHR = 0, YSHR = 0, ZSHR = 0, YCHP = 0, XCHP = 0;
   double FFM = 0, FFJ = 0;
 };
