@@ -1,5 +1,5 @@
 // One AERO call on the example case: cold (the first call of a run, with its preliminary solve)
-// and warm (the next call, at a heel one degree further).  The counter broydn_calls is the number
+// and warm (the next call, at a heel one degree further, 5 then 6 degrees).  The counter broydn_calls is the number
 // of Broyden solves one call makes.
 #include <benchmark/benchmark.h>
 
@@ -102,7 +102,7 @@ void BM_AeroCold(benchmark::State& state) {
   for (auto _ : state) {
     s->trim.NCALL = 0;  // the first call of a run
     s->trim.ISPMIN = 20;
-    benchmark::DoNotOptimize(call(*s, 15.0, calls));
+    benchmark::DoNotOptimize(call(*s, 5.0, calls));
   }
   state.counters["broydn_calls"] = calls;
 }
@@ -112,13 +112,13 @@ void BM_AeroWarm(benchmark::State& state) {
   auto s = example_state();
   int calls = 0;
   s->trim.NCALL = 0;
-  call(*s, 15.0, calls);
+  call(*s, 5.0, calls);
   const int ncall = s->trim.NCALL;
   const Sol xsave = s->trim.XSAVE;
   for (auto _ : state) {
     s->trim.NCALL = ncall;  // the call after the first
     s->trim.XSAVE = xsave;
-    benchmark::DoNotOptimize(call(*s, 16.0, calls));
+    benchmark::DoNotOptimize(call(*s, 6.0, calls));
   }
   state.counters["broydn_calls"] = calls;
 }
