@@ -227,6 +227,46 @@ void LNSRCH(BroydenWork& b, Sol& X, int n, Iter& it, Resid& resid, int& CHECK) {
   }
 }
 
+// Restart of the factors at X with residual b.FVEC: forward-difference Jacobian (with the step
+// that X(j) + h actually represents), its Householder QR, Q^T formed from the identity by the
+// reflections, and R with its diagonal d and zeros below.  Returns false when the Jacobian is
+// singular.  X is restored exactly.
+template <typename Resid>
+bool restart(BroydenWork& b, Sol& X, int n, Resid& resid) {
+  Sol& F = b.FVEC;
+  Mat124& R = b.RQR;
+  Mat124& QT = b.QTQR;
+  for (int j = 1; j <= n; ++j) {
+    const double temp = X(j);
+    double h = kDiffStep * std::abs(temp);
+    if (h < kDiffStepFloor) h = kDiffStep;
+    X(j) = temp + h;
+    h = X(j) - temp;
+    resid(X, b.FVEC2);
+    X(j) = temp;
+    for (int i = 1; i <= n; ++i) R(i, j) = (b.FVEC2(i) - F(i)) / h;
+  }
+  if (!QRDCMP(b, n)) return false;
+  for (int j = 1; j <= n; ++j) {
+    for (int i = 1; i <= n; ++i) QT(i, j) = 0.0;
+    QT(j, j) = 1.0;
+  }
+  for (int k = 1; k <= n - 1; ++k) {
+    if (b.c(k) == 0.0) continue;
+    for (int col = 1; col <= n; ++col) {
+      double dot = 0.0;
+      for (int i = k; i <= n; ++i) dot += R(i, k) * QT(i, col);
+      const double tau = dot / b.c(k);
+      for (int i = k; i <= n; ++i) QT(i, col) -= tau * R(i, k);
+    }
+  }
+  for (int i = 1; i <= n; ++i) {
+    R(i, i) = b.d(i);
+    for (int j = 1; j < i; ++j) R(i, j) = 0.0;
+  }
+  return true;
+}
+
 // Solves resid(X) = 0 for X(1..n), starting from X.  resid(const Sol& X, Sol& F) writes F(1..n).
 // CHECK = kOk for an accepted solution, kFailed otherwise (see the statuses of BROYDN).
 template <typename Resid>
@@ -257,38 +297,9 @@ void solve(BroydenWork& b, Sol& X, int n, double STPMX, Resid&& resid, int& CHEC
   bool restrt = true;
   for (int its = 1; its <= kMaxIterations; ++its) {
     if (restrt) {
-      // Forward-difference Jacobian, with the step that X(j) + h actually represents.
-      for (int j = 1; j <= n; ++j) {
-        const double temp = X(j);
-        double h = kDiffStep * std::abs(temp);
-        if (h < kDiffStepFloor) h = kDiffStep;
-        X(j) = temp + h;
-        h = X(j) - temp;
-        resid(X, b.FVEC2);
-        X(j) = temp;
-        for (int i = 1; i <= n; ++i) R(i, j) = (b.FVEC2(i) - F(i)) / h;
-      }
-      if (!QRDCMP(b, n)) {
+      if (!restart(b, X, n, resid)) {
         CHECK = kFailed;
         return;
-      }
-      // Q^T from the identity by the reflections k = 1..n-1.
-      for (int j = 1; j <= n; ++j) {
-        for (int i = 1; i <= n; ++i) QT(i, j) = 0.0;
-        QT(j, j) = 1.0;
-      }
-      for (int k = 1; k <= n - 1; ++k) {
-        if (b.c(k) == 0.0) continue;
-        for (int col = 1; col <= n; ++col) {
-          double dot = 0.0;
-          for (int i = k; i <= n; ++i) dot += R(i, k) * QT(i, col);
-          const double tau = dot / b.c(k);
-          for (int i = k; i <= n; ++i) QT(i, col) -= tau * R(i, k);
-        }
-      }
-      for (int i = 1; i <= n; ++i) {
-        R(i, i) = b.d(i);
-        for (int j = 1; j < i; ++j) R(i, j) = 0.0;
       }
     } else {
       // Broyden update of the factors from the last step s and change of F.

@@ -1,0 +1,95 @@
+// Cost of the flow solver's inner pieces on the example case at a close-hauled trim: one
+// residual of the 124 lifting-line equations, one rebuild of the influence matrices, and one
+// restart of the Broyden solve (124-column difference Jacobian, Householder QR, Q^T).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "driver/initab.h"
+#include "driver/rdcase.h"
+#include "driver/rightm.h"
+#include "rig/sections.h"
+#include "rig/settrm.h"
+#include "solver/aic.h"
+#include "solver/broyden_core.h"
+#include "solver/resid.h"
+
+namespace {
+
+struct Example {
+  std::unique_ptr<kvn::State> sp = kvn::make_state();
+  std::istringstream text;
+  std::ostringstream console;
+  kvn::Sol x;
+
+  Example() {
+    std::ifstream in(std::string(KVN_SOURCE_DIR) + "/example/INPUT/KVN_DEM_IN.TXT");
+    std::stringstream buf;
+    buf << in.rdbuf();
+    text.str(buf.str());
+    kvn::State& s = *sp;
+    s.io.out = &console;
+    s.cnst.EPS = std::ldexp(1.0, -50);
+    s.cnst.GRAV = 9.8055;
+    kvn::driver::INITAB(s);
+    s.io.casefile = kvn::LineReader(&text, "case");
+    std::string title;
+    int ierr = 0;
+    kvn::driver::RDCASE(s, title, ierr);
+    s.trim.X(1) = 0.01;
+    s.trim.X(2) = 0.25;
+    s.trim.X(3) = 0.1;
+    s.trim.X(4) = 0.6;
+    int status = 0;
+    kvn::rig::SETTRM(s, status);
+    s.geom.PHI = 0.3;
+    double RM = 0, RMF = 0, RMC = 0;
+    kvn::driver::RIGHTM(s, RM, RMF, RMC);
+    kvn::rig::SECTM(s, 0.33);
+    kvn::rig::SECTJ(s, 0.33);
+    kvn::solver::AICMAT(s);
+    for (int i = 1; i <= 31; ++i) {
+      x(i) = 0.4 * s.stripm.W0M(i);
+      x(31 + i) = 0.4 * s.stripj.W0J(i);
+    }
+  }
+};
+
+void BM_Resid(benchmark::State& state) {
+  Example ex;
+  kvn::Sol f;
+  for (auto _ : state) {
+    kvn::solver::RESID(*ex.sp, ex.x.ptr(1), ex.x.ptr(32), ex.x.ptr(63), ex.x.ptr(94), f.ptr(1));
+    benchmark::DoNotOptimize(f(124));
+  }
+}
+BENCHMARK(BM_Resid);
+
+void BM_Aicmat(benchmark::State& state) {
+  Example ex;
+  for (auto _ : state) {
+    kvn::solver::AICMAT(*ex.sp);
+    benchmark::DoNotOptimize(ex.sp->aicm.AJJBU(31, 31));
+  }
+}
+BENCHMARK(BM_Aicmat);
+
+void BM_BroydenRestart(benchmark::State& state) {
+  Example ex;
+  kvn::State& s = *ex.sp;
+  auto resid = [&s](const kvn::Sol& x, kvn::Sol& f) {
+    kvn::solver::RESID(s, x.ptr(1), x.ptr(32), x.ptr(63), x.ptr(94), f.ptr(1));
+  };
+  resid(ex.x, s.broyden.FVEC);
+  for (auto _ : state) {
+    const bool ok = kvn::solver::broyden::restart(s.broyden, ex.x, 124, resid);
+    benchmark::DoNotOptimize(ok);
+  }
+}
+BENCHMARK(BM_BroydenRestart)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,183 @@
+// The Broyden method on small systems with known roots, driven through its generic core.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "solver/broyden_core.h"
+#include "solver/broydn.h"
+
+namespace kvn::solver {
+namespace {
+
+using broyden::kFailed;
+using broyden::kOk;
+
+// The solver stops when every |F(i)| < 2e-7; near a simple root x is then within about that
+// divided by the smallest singular value of the Jacobian (1 or more in the systems below).
+constexpr double kRootTol = 1e-6;
+
+struct Solved {
+  Sol X;
+  int check = 99;
+  int calls = 0;
+};
+
+template <typename Fn>
+Solved run(int n, std::vector<double> x0, double stpmx, Fn fn) {
+  auto s = make_state();
+  Solved r;
+  for (int i = 1; i <= n; ++i) r.X(i) = x0[i - 1];
+  auto resid = [&](const Sol& x, Sol& f) {
+    ++r.calls;
+    fn(x, f);
+  };
+  broyden::solve(s->broyden, r.X, n, stpmx, resid, r.check);
+  return r;
+}
+
+double largest_residual(int n, const Sol& x, auto fn) {
+  Sol f;
+  fn(x, f);
+  double m = 0;
+  for (int i = 1; i <= n; ++i) m = std::max(m, std::abs(f(i)));
+  return m;
+}
+
+TEST(Broyden, ScaledRosenbrockSystem) {
+  // F = (10 (x2 - x1^2), 1 - x1): single root (1, 1), from the classic start (-1.2, 1).
+  auto fn = [](const Sol& x, Sol& f) {
+    f(1) = 10.0 * (x(2) - x(1) * x(1));
+    f(2) = 1.0 - x(1);
+  };
+  for (double stpmx : {1.0, 10.0, 100.0}) {
+    SCOPED_TRACE(stpmx);
+    const Solved r = run(2, {-1.2, 1.0}, stpmx, fn);
+    EXPECT_EQ(r.check, kOk);
+    EXPECT_NEAR(r.X(1), 1.0, kRootTol);
+    EXPECT_NEAR(r.X(2), 1.0, kRootTol);
+    EXPECT_LT(largest_residual(2, r.X, fn), 2e-7);
+  }
+}
+
+TEST(Broyden, CoupledSystemOfFortyEquationsWithChosenRoot) {
+  // F(i) = (x(i) - r(i)) (1 + 0.1 x(i)^2) + 0.2 sum_j sin(x(j) - r(j)) / n: root x = r, and the
+  // Jacobian there is I + 0.2/n ones, well conditioned.
+  const int n = 40;
+  Sol root;
+  for (int i = 1; i <= n; ++i) root(i) = std::sin(1.3 * i) + 0.01 * i;
+  auto fn = [&](const Sol& x, Sol& f) {
+    double c = 0;
+    for (int j = 1; j <= n; ++j) c += std::sin(x(j) - root(j));
+    for (int i = 1; i <= n; ++i) {
+      f(i) = (x(i) - root(i)) * (1.0 + 0.1 * x(i) * x(i)) + 0.2 * c / n;
+    }
+  };
+  const Solved r = run(n, std::vector<double>(n, 0.0), 10.0, fn);
+  EXPECT_EQ(r.check, kOk);
+  for (int i = 1; i <= n; ++i) EXPECT_NEAR(r.X(i), root(i), kRootTol) << "i = " << i;
+}
+
+TEST(Broyden, RootWithSingularJacobianIsStillReached) {
+  // F = (x1^2, x2 - 1): the Jacobian is singular at the root (0, 1); the iteration converges
+  // linearly in x1 and stops once x1^2 < 2e-7.
+  auto fn = [](const Sol& x, Sol& f) {
+    f(1) = x(1) * x(1);
+    f(2) = x(2) - 1.0;
+  };
+  const Solved r = run(2, {1.0, 3.0}, 10.0, fn);
+  EXPECT_EQ(r.check, kOk);
+  EXPECT_LT(std::abs(r.X(1)), std::sqrt(2e-7));
+  EXPECT_NEAR(r.X(2), 1.0, kRootTol);
+}
+
+TEST(Broyden, StartAlreadySolvedReturnsWithoutJacobian) {
+  auto fn = [](const Sol& x, Sol& f) {
+    f(1) = x(1) - 2.0;
+    f(2) = x(2) + 1e-8;
+  };
+  const Solved r = run(2, {2.0 + 1e-7, 0.0}, 10.0, fn);
+  EXPECT_EQ(r.check, kOk);
+  EXPECT_EQ(r.calls, 1);
+  EXPECT_EQ(r.X(1), 2.0 + 1e-7);
+  EXPECT_EQ(r.X(2), 0.0);
+}
+
+TEST(Broyden, SingularJacobianFactorisationFails) {
+  // A residual that ignores one variable has a zero Jacobian column: at k = 1 (scale zero) or
+  // at the last pivot.  The call fails at its first restart and leaves X at the start.
+  // clang-format off
+  const struct { const char* what; int ignored; } cases[] = {
+    {"first column zero", 1},
+    {"last column zero",  2},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto fn = [&](const Sol& x, Sol& f) {
+      const double v = c.ignored == 1 ? x(2) : x(1);
+      f(1) = v - 1.0;
+      f(2) = v * v - 1.0 + 0.5;
+    };
+    const Solved r = run(2, {3.0, 4.0}, 10.0, fn);
+    EXPECT_EQ(r.check, kFailed);
+    EXPECT_EQ(r.X(1), 3.0);
+    EXPECT_EQ(r.X(2), 4.0);
+    EXPECT_EQ(r.calls, 3);  // the start and two Jacobian columns
+  }
+}
+
+TEST(Broyden, LocalMinimumOfTheNormIsNoRoot) {
+  // F = (x1^2 + 1, x2): |F| has its minimum 1 at x1 = 0 and no root; the gradient test finds
+  // the minimum and the largest residual (1) is far above 2e-6: failure, near the minimum.
+  auto fn = [](const Sol& x, Sol& f) {
+    f(1) = x(1) * x(1) + 1.0;
+    f(2) = x(2);
+  };
+  const Solved r = run(2, {1.0, 0.5}, 10.0, fn);
+  EXPECT_EQ(r.check, kFailed);
+  EXPECT_LT(std::abs(r.X(1)), 1e-3);
+}
+
+TEST(Broyden, ResidualUndefinedBeyondTheFullStep) {
+  // F = sqrt(x) - 0.1 (not a number for x < 0): the full Newton step from x = 4 lands at -3.6
+  // and the line search must back off instead of looping on NaN.  Root 0.01.
+  auto fn = [](const Sol& x, Sol& f) { f(1) = std::sqrt(x(1)) - 0.1; };
+  const Solved r = run(1, {4.0}, 10.0, fn);
+  EXPECT_EQ(r.check, kOk);
+  EXPECT_NEAR(r.X(1), 0.01, kRootTol);
+}
+
+TEST(Broyden, DifferenceStepsOfTheJacobian) {
+  // The Jacobian perturbs one variable at a time: by 1e-5 when |x| < 1e-5, else by 1e-5 |x|,
+  // rounded to the step that x + h represents.
+  const std::vector<double> x0 = {0.0, 3e-6, -250.0, 1.0 / 3.0};
+  std::vector<std::vector<double>> seen;
+  auto fn = [&](const Sol& x, Sol& f) {
+    seen.push_back({x(1), x(2), x(3), x(4)});
+    for (int i = 1; i <= 4; ++i) f(i) = x(i) - 10.0 * i + 0.1 * x(i) * x(i);
+  };
+  (void)run(4, x0, 10.0, fn);
+  ASSERT_GE(seen.size(), 5u);
+  for (int j = 0; j < 4; ++j) {
+    SCOPED_TRACE(j);
+    const double h = std::abs(x0[j]) * 1e-5 < 1e-10 ? 1e-5 : 1e-5 * std::abs(x0[j]);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(seen[1 + j][i], i == j ? x0[i] + h : x0[i]);
+    }
+  }
+}
+
+TEST(Broyden, SumOfSquaresSplitsLargeAndSmallComponents) {
+  // The two partial sums add up to the plain sum of squares (here exactly, in binary fractions).
+  Sol v;
+  for (int i = 1; i <= 124; ++i) v(i) = (i % 7 == 0 ? 1024.0 : 0.125) * (i % 2 ? 1 : -1);
+  double plain = 0;
+  for (int i = 1; i <= 124; ++i) plain += v(i) * v(i);
+  EXPECT_EQ(broyden::SUMSQF(v, 124), plain);
+  // A system of fewer than 31 equations probes its last component instead.
+  EXPECT_EQ(broyden::SUMSQF(v, 3), v(1) * v(1) + v(2) * v(2) + v(3) * v(3));
+}
+
+}  // namespace
+}  // namespace kvn::solver
