@@ -5,9 +5,8 @@ Usage:  python3 tools/polar_gen.py [--check]
 
 The curves come from the model in polar_model.py (see docs/polar-data.md).  Before writing, the
 generator checks every table invariant the program relies on (reference curves, first points,
-ranges, strictly increasing abscissae, monotone trends between neighbouring curves) and fits every
-curve with the program's rational spline to make sure the pole iteration settles; any failure
-stops it with a message and writes nothing.  With --check it only checks that the committed file
+ranges, strictly increasing abscissae) and fits every curve with the program's rational spline to
+make sure the pole iteration settles; any failure stops it with a message and writes nothing.  With --check it only checks that the committed file
 is what it would write.  Standard library only; the output is byte-for-byte reproducible.
 """
 
@@ -284,21 +283,6 @@ def check_curve(label, xs, ys, cds, cl_rng, cd_rng):
         require(cd_rng[0] <= v <= cd_rng[1], "%s: CD %r outside %r" % (label, v, cd_rng))
 
 
-def direction_changes(seq, tol):
-    """Number of reversals of a sequence, ignoring excursions smaller than tol."""
-    changes, direction, anchor = 0, 0, seq[0]
-    for v in seq[1:]:
-        if direction >= 0 and v < anchor - tol:
-            changes += direction > 0
-            direction, anchor = -1, v
-        elif direction <= 0 and v > anchor + tol:
-            changes += direction < 0
-            direction, anchor = 1, v
-        elif (direction > 0 and v > anchor) or (direction < 0 and v < anchor):
-            anchor = v
-    return changes
-
-
 def check_all(a, heads, report):
     worst = 0
     # Family A
@@ -339,28 +323,6 @@ def check_all(a, heads, report):
                         require(nn is not None, "%s: spline fit does not settle" % label)
                         worst = max(worst, nn)
     report.append("slowest spline fit: %d passes" % worst)
-
-
-def trend_report(a, heads, report):
-    """Counts reversals between neighbouring curves at fixed point index (informative)."""
-    rev = 0
-    for name in ("ACL", "ACD"):
-        for p in range(2, 15):
-            for j in range(1, 5):
-                for k in range(1, 6):
-                    rev += direction_changes([a[name][(p, i, j, k)] for i in range(1, 7)], 0.005) > 0
-                for i in range(1, 7):
-                    rev += direction_changes([a[name][(p, i, j, k)] for k in range(1, 6)], 0.005) > 0
-    report.append("family A sequences with a reversal at fixed point (Re or d/c): %d" % rev)
-    for fam, t in heads.items():
-        rev = 0
-        for name in ("CL", "CD"):
-            for p in range(2, 19):
-                for n in range(1, RE_COUNT[fam] + 1):
-                    rev += direction_changes([t[name][(p, m, n)] for m in range(1, len(CAMBER_NODES[fam]) + 1)], 0.005) > 0
-                for m in range(1, len(CAMBER_NODES[fam]) + 1):
-                    rev += direction_changes([t[name][(p, m, n)] for n in range(1, RE_COUNT[fam] + 1)], 0.005) > 0
-        report.append("family %s sequences with a reversal at fixed point (camber or Re): %d" % (fam, rev))
 
 
 # --------------------------------------------------------------------------------------------
@@ -532,7 +494,6 @@ def main(argv):
         a, heads = build()
         report = []
         check_all(a, heads, report)
-        trend_report(a, heads, report)
     except Fail as e:
         print("polar_gen: %s" % e, file=sys.stderr)
         return 1
