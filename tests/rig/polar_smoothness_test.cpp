@@ -236,16 +236,17 @@ TEST(PolarFits, EveryCurveSettlesWithinThePassLimit) {
 TEST_F(PolarSmoothness, LookupsReturnTheTablesAtTheNodes) {
   const PolarData& d = polar_data();
   // Family A at d/c 0.06 and chord-to-mast angle 30 degrees: shift 0, scale 1, one curve.
-  constexpr double kKnot = 1e-12;
+  // A spline evaluated on its own knot returns the ordinate up to rounding of O(1) terms.
+  constexpr double kKnot = 1e-9;
   for (int i = 2; i <= 6; ++i)
     for (int p = 2; p <= 13; ++p) {
+      if (d.ACL(p, i, 2, 2) <= 0.0) continue;
       double cl, cd, cam;
       const double re = std::pow(10.0, d.RELOG(i));
       kvn::rig::CLCDA(s(), d.AALF(p, i, 2, 2), re, 30.0, 0.06, cl, cd, cam);
-      if (d.ACL(p, i, 2, 2) <= 0.0) continue;
-      EXPECT_NEAR(cl, d.ACL(p, i, 2, 2), 1e-9) << i << "," << p;
-      EXPECT_NEAR(cd, d.ACD(p, i, 2, 2), 1e-9) << i << "," << p;
-      EXPECT_NEAR(cam, d.ACAM(p, i, 2, 2), kKnot + 1e-9) << i << "," << p;
+      EXPECT_NEAR(cl, d.ACL(p, i, 2, 2), kKnot) << i << "," << p;
+      EXPECT_NEAR(cd, d.ACD(p, i, 2, 2), kKnot) << i << "," << p;
+      EXPECT_NEAR(cam, d.ACAM(p, i, 2, 2), kKnot) << i << "," << p;
     }
   // Family C drag comes from the geometric readings at every angle: on a camber node and a
   // Reynolds node it is the table at the curve's own relative abscissa.
@@ -254,7 +255,7 @@ TEST_F(PolarSmoothness, LookupsReturnTheTablesAtTheNodes) {
       double cl, cd;
       const double re = std::pow(10.0, d.RELOG(n + 1));
       kvn::rig::CLCDC(s(), d.CXR(p, 1, n), 0.03, re, cl, cd);
-      EXPECT_NEAR(cd, d.CCD(p, 1, n), 1e-9) << n << "," << p;
+      EXPECT_NEAR(cd, d.CCD(p, 1, n), kKnot) << n << "," << p;
     }
 }
 
