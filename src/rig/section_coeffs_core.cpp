@@ -30,18 +30,14 @@ constexpr double kReMinA = 70000.0;  // lowest Reynolds number of the mast table
 constexpr double kDcHeld = 0.5;      // diameter/chord beyond which the tables are held
 constexpr double kClMin = -0.5;      // range of a mainsail lift coefficient
 constexpr double kClMax = 2.8;
-constexpr double kCdMin = 0.001;  // smallest mainsail drag coefficient at a diameter node
+constexpr double kCdMin = 0.001;  // smallest mainsail drag coefficient
 
 inline double lerp(double a, double b, double f) { return a + f * (b - a); }
 
-// One spline evaluation at xe; returns the value and leaves the interval in hint.
+// One spline value at xe; leaves the interval in hint.
 inline double spl_value(int n, const double* x, const double* c, const double* p, double xe,
                         int& hint) {
-  double y;
-  double dy;
-  double rc;
-  SPLVAL(n, x, c, p, xe, y, dy, rc, hint);
-  return y;
+  return spline_value(n, x, c, p, xe, hint);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -178,7 +174,10 @@ void CLCDA(const PolarSplines& spl, const PolarData& pd, double ALPHA, double RE
   }
 
   CL = lerp(clk[0], clk[1], m.fd);
-  const double cd_interp = lerp(cdk[0], cdk[1], m.fd);
+  // The floor holds after the diameter interpolation too: below d/c 0.027 it extrapolates, and
+  // far below the zero-lift angle that would give a negative drag.
+  double cd_interp = lerp(cdk[0], cdk[1], m.fd);
+  if (cd_interp < kCdMin) cd_interp = kCdMin;
   CAMB = lerp(camk[0], camk[1], m.fd);
   if (CAMB < 0.0) CAMB = 0.0;
 

@@ -141,8 +141,11 @@ void SPLFIT(int N, const double* X, const double* Y, double* C, double* P, int& 
   }
 }
 
-void SPLVAL(int N, const double* X, const double* C, const double* P, double XE, double& Y,
-            double& DY, double& RC, int& I) {
+namespace {
+
+// Interval search from the hint I (a knot index 1..N): hunts from I in steps that double, then
+// bisects.  Returns the interval 1..N-1 and leaves it in I.
+inline int find_interval(int N, const double* X, double XE, int& I) {
 #ifdef KVN_BOUNDS_CHECK
   if (I < 1 || I > N) {
     std::fprintf(stderr, "SPLVAL: interval hint %d outside 1..%d\n", I, N);
@@ -190,31 +193,60 @@ void SPLVAL(int N, const double* X, const double* C, const double* P, double XE,
   }
   const int i = jlo < 1 ? 1 : (jlo > N - 1 ? N - 1 : jlo);
   I = i;
+  return i;
+}
 
-  const double h = x(i + 1) - x(i);
-  const double t = (XE - x(i)) / h;
-  const double u = 1.0 - t;
-  const double p = P[i - 1];
+// Local coordinates of XE on interval i and the spline value there.
+struct Local {
+  double rh, t, u, p, c1, c2, c3, c4, rt, ru, u2, t2;
+};
+inline Local local(const double* X, const double* C, const double* P, double XE, int i) {
+  Local l;
+  // Reciprocals taken once: the evaluation then needs three divisions instead of ten.
+  l.rh = 1.0 / (X[i] - X[i - 1]);
+  l.t = (XE - X[i - 1]) * l.rh;
+  l.u = 1.0 - l.t;
+  l.p = P[i - 1];
   const double* c = C + 4 * (i - 1);
-  const double c1 = c[0], c2 = c[1], c3 = c[2], c4 = c[3];
-  const double dt = 1.0 + p * t;  // denominator of the u^3 term
-  const double du = 1.0 + p * u;  // denominator of the t^3 term
-  const double p1 = 1.0 + p;
+  l.c1 = c[0];
+  l.c2 = c[1];
+  l.c3 = c[2];
+  l.c4 = c[3];
+  l.rt = 1.0 / (1.0 + l.p * l.t);  // of the u^3 term
+  l.ru = 1.0 / (1.0 + l.p * l.u);  // of the t^3 term
+  l.u2 = l.u * l.u;
+  l.t2 = l.t * l.t;
+  return l;
+}
+inline double value(const Local& l) {
+  return l.c1 * l.u + l.c2 * l.t + l.c3 * l.u2 * l.u * l.rt + l.c4 * l.t2 * l.t * l.ru;
+}
 
-  Y = c1 * u + c2 * t + c3 * u * u * u / dt + c4 * t * t * t / du;
-  DY = (c2 - c1 + c3 * u * u * (2.0 * p * u - 3.0 * p1) / (dt * dt) -
-        c4 * t * t * (2.0 * p * t - 3.0 * p1) / (du * du)) /
-       h;
-  const double d2 =
-      (c4 * t * (6.0 * (p1 * p1 - p * p1 * t) + 2.0 * p * p * t * t) / (du * du * du) +
-       c3 * u * (6.0 * (p1 * p1 - p * p1 * u) + 2.0 * p * p * u * u) / (dt * dt * dt)) /
-      (h * h);
+}  // namespace
+
+void SPLVAL(int N, const double* X, const double* C, const double* P, double XE, double& Y,
+            double& DY, double& RC, int& I) {
+  const Local l = local(X, C, P, XE, find_interval(N, X, XE, I));
+  const double t = l.t, u = l.u, p = l.p, t2 = l.t2, u2 = l.u2, rt = l.rt, ru = l.ru;
+  const double c1 = l.c1, c2 = l.c2, c3 = l.c3, c4 = l.c4, rh = l.rh;
+  const double p1 = 1.0 + p;
+  Y = value(l);
+  DY = (c2 - c1 + c3 * u2 * (2.0 * p * u - 3.0 * p1) * (rt * rt) -
+        c4 * t2 * (2.0 * p * t - 3.0 * p1) * (ru * ru)) *
+       rh;
+  const double d2 = (c4 * t * (6.0 * (p1 * p1 - p * p1 * t) + 2.0 * p * p * t2) * (ru * ru * ru) +
+                     c3 * u * (6.0 * (p1 * p1 - p * p1 * u) + 2.0 * p * p * u2) * (rt * rt * rt)) *
+                    (rh * rh);
   if (d2 == 0.0) {
     RC = kStraightRadius;
   } else {
     const double g = 1.0 + DY * DY;
     RC = -(g * std::sqrt(g)) / d2;
   }
+}
+
+double spline_value(int N, const double* X, const double* C, const double* P, double XE, int& I) {
+  return value(local(X, C, P, XE, find_interval(N, X, XE, I)));
 }
 
 void SPLVLC(int N, const double* X, const double* C, const double* P, double XE, double& Y,

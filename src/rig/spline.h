@@ -20,6 +20,10 @@ void SPLFIT(int N, const double* X, const double* Y, double* C, double* P, int& 
 void SPLVAL(int N, const double* X, const double* C, const double* P, double XE, double& Y,
             double& DY, double& RC, int& I);
 
+// The value Y of SPLVAL alone (bit for bit), with the same interval search and hint; for the
+// section lookups, which need neither slope nor curvature.  Allocates nothing.
+double spline_value(int N, const double* X, const double* C, const double* P, double XE, int& I);
+
 // As SPLVAL, at min(XE, X(N)).
 void SPLVLC(int N, const double* X, const double* C, const double* P, double XE, double& Y,
             double& DY, double& RC, int& I);

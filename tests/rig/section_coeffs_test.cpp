@@ -7,12 +7,14 @@
 #include <cmath>
 #include <memory>
 
+#include "driver/initab.h"
 #include "rig/polar_data.h"
 #include "rig/section_coeffs_core.h"
 
 namespace {
 
 using kvn::PolarSplines;
+using kvn::rig::polar_data;
 using kvn::rig::PolarData;
 namespace core = kvn::rig::core;
 
@@ -304,6 +306,235 @@ TEST(HeadsailLookup, NegativeAngleGivesNoLiftAndNoNaN) {
     EXPECT_EQ(cl_only, 0.0);
     EXPECT_TRUE(std::isfinite(cd));
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The program's own polar tables, fitted at start-up
+
+struct ProgramTables : ::testing::Test {
+  static void SetUpTestSuite() {
+    state = kvn::make_state().release();
+    kvn::driver::INITAB(*state);
+  }
+  static void TearDownTestSuite() {
+    delete state;
+    state = nullptr;
+  }
+  static kvn::State* state;
+};
+kvn::State* ProgramTables::state = nullptr;
+
+// A curve read on its knot returns the table; the interpolation weights of a state on the nodes
+// are 0 or 1 up to the rounding of the stored Reynolds logarithms (cut to 8-10 decimals).
+constexpr double kNodeTol = 1e-8;
+
+TEST_F(ProgramTables, MainsailOnTheNodesReadsTheTableAtTheShiftedAngle) {
+  const auto& pd = polar_data();
+  // clang-format off
+  const double re_nodes[6] = {7e4, 2e5, 4e5, 1e6, 3e6, 9e6};
+  const double dc_nodes[5] = {0.027, 0.06, 0.1, 0.2, 0.5};
+  // clang-format on
+  int checked = 0;
+  for (int i = 1; i <= 6; ++i)
+    for (int j = 1; j <= 4; ++j)
+      for (int k = 1; k <= 5; ++k) {
+        // the interval above the top node is used at the top node, with fraction 1
+        const int ii = i, jj = j, kk = k;
+        const double theta = 25.0 * j - 20.0;
+        const double sh = pd.AQSH(ii, jj, kk), sc = pd.AQSC(ii, jj, kk);
+        const double a0 = 3.2 - 0.04 * theta;
+        for (int p = 2; p <= 14; ++p) {
+          // the section angle whose shifted and scaled angle lands on knot p
+          const double alpha = a0 + (pd.AALF(p, ii, jj, kk) - a0) / sc - sh;
+          const double cl_tab = pd.ACL(p, ii, jj, kk);
+          if (alpha < -4.0 || cl_tab <= 0.0 || cl_tab > 2.8) continue;
+          // below the zero-lift angle of the interval's lowest corner curve the lift is 0
+          if (pd.AALF(p, ii, jj, kk) < pd.AALF(1, std::min(i, 5), std::min(j, 3), std::min(k, 4)))
+            continue;
+          SCOPED_TRACE(::testing::Message() << "curve (" << i << ", " << j << ", " << k << ") knot "
+                                            << p << " alpha " << alpha);
+          double cl, cd, cam, cl_only;
+          kvn::rig::CLCDA(*state, alpha, re_nodes[i - 1], theta, dc_nodes[k - 1], cl, cd, cam);
+          kvn::rig::CLA(*state, alpha, re_nodes[i - 1], theta, dc_nodes[k - 1], cl_only);
+          EXPECT_NEAR(cl, cl_tab, kNodeTol);
+          EXPECT_NEAR(cl_only, cl_tab, kNodeTol);
+          EXPECT_NEAR(cd, std::max(pd.ACD(p, ii, jj, kk), 0.001), kNodeTol);
+          EXPECT_NEAR(cam, pd.ACAM(p, ii, jj, kk), kNodeTol);
+          ++checked;
+        }
+      }
+  EXPECT_GT(checked, 1000);
+}
+
+TEST_F(ProgramTables, MainsailLimitsAndHeldInputs) {
+  struct Case {
+    const char* name;
+    double alpha, re, theta, dc;      // the input
+    double alpha2, re2, theta2, dc2;  // an input that must give the same lift and drag
+    double factor;                    // ... times this factor
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"Reynolds number below 7e4", 6, 5e4, 20, 0.1, 6, 7e4, 20, 0.1, 1.0},
+      {"d/c above 0.5 scales", 8, 1e6, 40, 0.8, 8, 1e6, 40, 0.5, 1.8 / 1.5},
+      {"continuous at 30 degrees", 9, 1e6, 30, 0.08, 9, 1e6, 30 - 1e-9, 0.08, 1.0},
+      {"continuous at 55 degrees", 9, 1e6, 55, 0.08, 9, 1e6, 55 - 1e-9, 0.08, 1.0},
+      {"continuous at d/c 0.1", 9, 5e5, 45, 0.1, 9, 5e5, 45, 0.1 - 1e-11, 1.0},
+      {"continuous at Re 1e6", 9, 1e6, 45, 0.3, 9, 1e6 * (1 - 1e-12), 45, 0.3, 1.0},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    double cl1, cd1, cam1, cl2, cd2, cam2;
+    kvn::rig::CLCDA(*state, c.alpha, c.re, c.theta, c.dc, cl1, cd1, cam1);
+    kvn::rig::CLCDA(*state, c.alpha2, c.re2, c.theta2, c.dc2, cl2, cd2, cam2);
+    EXPECT_NEAR(cl1, c.factor * cl2, 1e-7);
+    EXPECT_NEAR(cd1, c.factor * cd2, 1e-7);
+    EXPECT_NEAR(cam1, cam2, 1e-7);
+    double l1, l2;
+    kvn::rig::CLA(*state, c.alpha, c.re, c.theta, c.dc, l1);
+    kvn::rig::CLA(*state, c.alpha2, c.re2, c.theta2, c.dc2, l2);
+    EXPECT_NEAR(l1, c.factor * l2, 1e-7);
+  }
+}
+
+TEST_F(ProgramTables, MainsailOverItsWholeRangeIsFiniteWithCamberNotNegative) {
+  for (double alpha = -30; alpha <= 25; alpha += 1.7)
+    for (double theta : {-5.0, 0.0, 4.0, 5.0, 12.0, 30.0, 47.0, 80.0, 95.0})
+      for (double dc : {0.0, 0.027, 0.05, 0.15, 0.4, 0.9})
+        for (double re : {1e4, 1.5e5, 2e6, 2e7}) {
+          double cl, cd, cam, cl_only;
+          kvn::rig::CLCDA(*state, alpha, re, theta, dc, cl, cd, cam);
+          kvn::rig::CLA(*state, alpha, re, theta, dc, cl_only);
+          ASSERT_TRUE(std::isfinite(cl) && std::isfinite(cd) && std::isfinite(cl_only))
+              << alpha << " " << re << " " << theta << " " << dc;
+          ASSERT_GE(cam, 0.0);
+          // no negative drag, also where d/c below 0.027 extrapolates far below zero lift
+          ASSERT_GE(cd, 0.001) << alpha << " " << re << " " << theta << " " << dc;
+        }
+}
+
+struct ProgramFamily {
+  const char* name;
+  void (*full)(const kvn::State&, double, double, double, double&, double&);
+  void (*lift)(const kvn::State&, double, double, double, double&);
+  double lo, hi;  // blend band
+};
+// clang-format off
+const ProgramFamily kProgramFamilies[] = {
+    {"B", kvn::rig::CLCDB, kvn::rig::CLB, 4.2, 5.6},
+    {"C", kvn::rig::CLCDC, kvn::rig::CLC, 5.5, 7.0},
+    {"D", kvn::rig::CLCDD, kvn::rig::CLD, 3.9, 5.2},
+};
+// clang-format on
+
+TEST_F(ProgramTables, LiftOnlyTwinsReturnExactlyTheLiftOfTheirFullRoutines) {
+  for (const ProgramFamily& f : kProgramFamilies)
+    for (double camb : {0.0, 0.01, 0.03, 0.06, 0.075, 0.09, 0.116, 0.14, 0.18, 0.2, 0.3, 0.4})
+      for (double re : {1e5, 2e5, 3e5, 1e6, 2.5e6, 5e6, 9e6, 2e7})
+        for (int ia = 0; ia <= 240; ++ia) {
+          const double alpha = 0.1 * ia;  // 0 to 24 degrees, through every band edge
+          double cl, cd, cl_only;
+          f.full(*state, alpha, camb, re, cl, cd);
+          f.lift(*state, alpha, camb, re, cl_only);
+          ASSERT_EQ(cl_only, cl) << f.name << " " << alpha << " " << camb << " " << re;
+          ASSERT_TRUE(std::isfinite(cd));
+          ASSERT_GE(cl, 0.0);
+        }
+}
+
+TEST_F(ProgramTables, HeadsailOnTheNodesReadsTheTable) {
+  const auto& pd = polar_data();
+  struct Node {
+    const char* name;
+    void (*full)(const kvn::State&, double, double, double, double&, double&);
+    double camb, re;  // a camber node and a Reynolds node
+    const double *xr, *xg, *cl, *cd;
+    double off, lo, hi;
+  };
+  // clang-format off
+  const Node nodes[] = {
+      {"B 9% 1e6", kvn::rig::CLCDB, 0.09, 1e6, pd.BXR.ptr(1, 3, 3), pd.BXG.ptr(1, 3, 3),
+       pd.BCL.ptr(1, 3, 3), pd.BCD.ptr(1, 3, 3), pd.BOFF(3, 3), 4.2, 5.6},
+      {"B 27% 4e5", kvn::rig::CLCDB, 0.27, 4e5, pd.BXR.ptr(1, 8, 2), pd.BXG.ptr(1, 8, 2),
+       pd.BCL.ptr(1, 8, 2), pd.BCD.ptr(1, 8, 2), pd.BOFF(8, 2), 4.2, 5.6},
+      {"C 7.5% 3e6", kvn::rig::CLCDC, 0.075, 3e6, pd.CXR.ptr(1, 3, 4), pd.CXG.ptr(1, 3, 4),
+       pd.CCL.ptr(1, 3, 4), pd.CCD.ptr(1, 3, 4), pd.COFF(3, 4), 5.5, 7.0},
+      {"C 15% 1e6", kvn::rig::CLCDC, 0.15, 1e6, pd.CXR.ptr(1, 8, 3), pd.CXG.ptr(1, 8, 3),
+       pd.CCL.ptr(1, 8, 3), pd.CCD.ptr(1, 8, 3), pd.COFF(8, 3), 5.5, 7.0},
+      {"D 11.6% 4e5", kvn::rig::CLCDD, 0.116, 4e5, pd.DXR.ptr(1, 4, 2), pd.DXG.ptr(1, 4, 2),
+       pd.DCL.ptr(1, 4, 2), pd.DCD.ptr(1, 4, 2), pd.DOFF(4, 2), 3.9, 5.2},
+      {"D 6% 2e5", kvn::rig::CLCDD, 0.06, 2e5, pd.DXR.ptr(1, 2, 1), pd.DXG.ptr(1, 2, 1),
+       pd.DCL.ptr(1, 2, 1), pd.DCD.ptr(1, 2, 1), pd.DOFF(2, 1), 3.9, 5.2},
+  };
+  // clang-format on
+  const double small_angle[] = {15.0, 20.0, 17.5};
+  for (const Node& nd : nodes) {
+    const int fam = nd.name[0] - 'B';
+    for (int p = 1; p <= 18; ++p) {
+      // relative readings at the knot angle below the band, geometric ones above it
+      double alpha;
+      if (nd.xr[p - 1] <= nd.lo) {
+        alpha = nd.xr[p - 1];
+      } else if (nd.xg[p - 1] + nd.off >= nd.hi) {
+        alpha = nd.xg[p - 1] + nd.off;
+      } else {
+        continue;
+      }
+      if (alpha < small_angle[fam] * nd.camb) continue;  // outside the small-angle factor
+      SCOPED_TRACE(::testing::Message() << nd.name << " knot " << p << " alpha " << alpha);
+      double cl, cd;
+      nd.full(*state, alpha, nd.camb, nd.re, cl, cd);
+      EXPECT_NEAR(cl, std::max(nd.cl[p - 1], 0.0), kNodeTol);
+      // family C reads its drag over the geometric angle only; the stored geometric abscissae
+      // of these curves are the relative ones less the offset
+      EXPECT_NEAR(cd, nd.cd[p - 1], kNodeTol);
+    }
+  }
+}
+
+TEST_F(ProgramTables, HeadsailLimitsAndBandEdges) {
+  for (const ProgramFamily& f : kProgramFamilies) {
+    SCOPED_TRACE(f.name);
+    for (double camb : {0.05, 0.1, 0.17}) {
+      for (double re : {3e5, 2e6}) {
+        double a, b, cd;
+        // the lift is continuous through both ends of the blend band
+        for (double edge : {f.lo, f.hi}) {
+          f.full(*state, edge, camb, re, a, cd);
+          f.full(*state, edge + 1e-9, camb, re, b, cd);
+          EXPECT_NEAR(a, b, 1e-6) << "edge " << edge;
+          f.full(*state, edge - 1e-9, camb, re, b, cd);
+          EXPECT_NEAR(a, b, 1e-6) << "edge " << edge;
+        }
+        // zero angle: no lift
+        f.full(*state, 0.0, camb, re, a, cd);
+        EXPECT_EQ(a, 0.0);
+        EXPECT_GT(cd, 0.0);
+      }
+    }
+  }
+  double cl1, cd1, cl2, cd2;
+  // family B holds the camber at 36 %, the lift factor still uses the camber given
+  kvn::rig::CLCDB(*state, 12.0, 0.40, 1e6, cl1, cd1);
+  kvn::rig::CLCDB(*state, 12.0, 0.36, 1e6, cl2, cd2);
+  EXPECT_EQ(cl1, cl2);
+  EXPECT_EQ(cd1, cd2);
+  kvn::rig::CLCDB(*state, 5.0, 0.40, 1e6, cl1, cd1);  // below 15 * 0.40 = 6 degrees
+  kvn::rig::CLCDB(*state, 5.0, 0.36, 1e6, cl2, cd2);
+  const double r40 = 5.0 / 6.0, r36 = 5.0 / 5.4;
+  EXPECT_NEAR(cl1 / (r40 * std::sqrt(r40)), cl2 / (r36 * std::sqrt(r36)), 1e-12);
+  // family D holds the Reynolds number at 3e6
+  kvn::rig::CLCDD(*state, 9.0, 0.1, 5e6, cl1, cd1);
+  kvn::rig::CLCDD(*state, 9.0, 0.1, 3e6, cl2, cd2);
+  EXPECT_EQ(cl1, cl2);
+  EXPECT_EQ(cd1, cd2);
+  // below 3 % camber the 3 % curves, with the small-angle factor of the camber given
+  kvn::rig::CLCDB(*state, 0.1, 0.01, 1e6, cl1, cd1);  // threshold 0.15 degrees
+  kvn::rig::CLCDB(*state, 0.1, 0.03, 1e6, cl2, cd2);  // threshold 0.45 degrees
+  const double r1 = 0.1 / 0.15, r3 = 0.1 / 0.45;
+  EXPECT_NEAR(cl1 / (r1 * std::sqrt(r1)), cl2 / (r3 * std::sqrt(r3)), 1e-12);
+  EXPECT_EQ(cd1, cd2);
 }
 
 }  // namespace

@@ -210,6 +210,15 @@ TEST_F(StepFixture, AnyHintGivesTheSameResult) {
       EXPECT_EQ(s.rc, ref.rc);
     }
   }
+  // The value-only evaluation is SPLVAL's value, bit for bit, with the same interval.
+  for (double xe = -1.0; xe <= 8.0; xe += 0.13) {
+    for (int hint = 1; hint <= f.n(); ++hint) {
+      const auto s = f.at(xe, hint);
+      int i = hint;
+      EXPECT_EQ(kvn::rig::spline_value(f.n(), f.x.data(), f.c.data(), f.p.data(), xe, i), s.y);
+      EXPECT_EQ(i, s.i);
+    }
+  }
   // A point on a knot may end on either side of it, with the same value.
   for (int k = 0; k < f.n(); ++k)
     for (int hint = 1; hint <= f.n(); ++hint) EXPECT_NEAR(f.at(xs[k], hint).y, ys[k], kRound);
