@@ -5,9 +5,8 @@ Usage:  python3 tools/polar_gen.py [--check]
 
 The curves come from the model in polar_model.py (see docs/polar-data.md).  Before writing, the
 generator checks every table invariant the program relies on (reference curves, first points,
-ranges, strictly increasing abscissae, monotone trends between neighbouring curves) and fits every
-curve with the program's rational spline to make sure the pole iteration settles; any failure
-stops it with a message and writes nothing.  With --check it only checks that the committed file
+ranges, strictly increasing abscissae) and fits every curve with the program's rational spline to
+make sure the pole iteration settles; any failure stops it with a message and writes nothing.  With --check it only checks that the committed file
 is what it would write.  Standard library only; the output is byte-for-byte reproducible.
 """
 
@@ -60,16 +59,96 @@ def require(cond, msg):
 # Family A
 
 
+A_TOP = 21.0  # the lookups read the mainsail curves up to this section angle (with margin)
+
+
+def interp(xs, ys, x):
+    """Piecewise-linear interpolation in increasing xs, held constant beyond the ends."""
+    if x <= xs[0]:
+        return ys[0]
+    for q in range(1, len(xs)):
+        if x <= xs[q]:
+            t = (x - xs[q - 1]) / (xs[q] - xs[q - 1])
+            return ys[q - 1] + t * (ys[q] - ys[q - 1])
+    return ys[-1]
+
+
+def a_lookup_corners(logre, theta, dc):
+    """The corner curves a mainsail lookup reads at (log10 Re, theta, d/c), with its interpolated
+    shift and scale: the same node search and trilinear weights as the lookup itself."""
+    relog = M.RELOG
+    i = 1 if logre < relog[1] else 2 if logre < relog[2] else 3 if logre < relog[3] else 4 if logre < relog[4] else 5
+    fre = (logre - relog[i - 1]) / (relog[i] - relog[i - 1])
+    k = 1 if dc < 0.06 else 2 if dc < 0.1 else 3 if dc < 0.2 else 4
+    fd = (min(dc, 0.5) - M.ADCN[k - 1]) / (M.ADCN[k] - M.ADCN[k - 1])
+    j = 1 if theta < 30 else 2 if theta < 55 else 3
+    fth = (theta + 20.0 - 25.0 * j) / 25.0
+
+    def tri(f):
+        v = 0.0
+        for di, wi in ((0, 1 - fre), (1, fre)):
+            for dj, wj in ((0, 1 - fth), (1, fth)):
+                for dk, wk in ((0, 1 - fd), (1, fd)):
+                    v += wi * wj * wk * f(i + di, j + dj, k + dk)
+        return v
+
+    js = (1, 2, 3) if j == 1 else (j, j + 1)
+    corners = [(ii, jj, kk) for ii in (i, i + 1) for jj in js for kk in (k, k + 1)]
+    return corners, tri(M.aqsh), tri(M.aqsc)
+
+
+def a_table_reach():
+    """For every corner curve the largest table angle at which a lookup reads it, for section
+    angles up to A_TOP, Reynolds numbers 7e4 to 9e6, chord-to-mast angles 0 to 90 degrees and
+    d/c 0.027 to 0.5 (sampled finely; the reach is a smooth function of these)."""
+    reach = {}
+    nre, nth, ndc = 43, 37, 48
+    for a in range(nre):
+        logre = M.RELOG[0] + (M.RELOG[5] - M.RELOG[0]) * a / (nre - 1)
+        for b in range(nth):
+            theta = 90.0 * b / (nth - 1)
+            a0 = 3.2 - 0.04 * theta
+            for c in range(ndc):
+                dc = 0.027 + (0.5 - 0.027) * c / (ndc - 1)
+                corners, sh, sc = a_lookup_corners(logre, theta, dc)
+                astar = a0 + (A_TOP - a0 + sh) * sc
+                for key in corners:
+                    reach[key] = max(reach.get(key, -1e9), astar)
+    return reach
+
+
 def build_a():
-    """Returns dict of 4-d tables keyed (p, i, j, k) -> value, 1-based."""
+    """Returns dict of 4-d tables keyed (p, i, j, k) -> value, 1-based.
+
+    Each curve is the physical polar of its node carried into the table measure by its own shift
+    and scale, so that a lookup on a node returns the physical polar.  Between nodes the lookup
+    reads every corner curve at one common table angle, which for a corner with a small scale
+    lies far beyond its own working range: each curve therefore runs as far as any lookup reads
+    it (into deep stall), within the table's largest abscissa."""
     tell = M.TELL_A
-    t1, tn = tell["AALF"][0], tell["AALF"][-1]
-    frac = [(t - t1) / (tn - t1) for t in tell["AALF"]]
+    base = [t - tell["AALF"][0] for t in tell["AALF"]]  # reference spacing from zero lift
     cam_frac = [c / 0.18 for c in tell["ACAM"]]
     pt = M.a_curve_params(*M.TELL_A_INDEX)
     model_t = [M.a_model(pt, a, f) for a, f in zip(tell["AALF"], cam_frac)]
-    r_cl = [1.0] + [tell["ACL"][p] / model_t[p][0] for p in range(1, 14)]
+    r_cl = [tell["ACL"][1] / model_t[1][0]] + [tell["ACL"][p] / model_t[p][0] for p in range(1, 14)]
     r_cd = [tell["ACD"][p] / model_t[p][1] for p in range(14)]
+    reach = a_table_reach()
+    # One physical end angle for all Reynolds numbers of a mast node, so that every curve of
+    # the node is sampled alike and the Reynolds trend is not disturbed by the sampling: the
+    # farthest any lookup reads them, but not beyond 67.65 degrees in any table measure.  The
+    # node of the measured curve ends where that curve ends.
+    a_end = {}
+    for k in range(1, 6):
+        for j in range(1, 5):
+            a0 = 3.2 - 0.04 * M.THETA_NODES[j - 1]
+
+            def to_alpha(table, i):
+                return (table - a0) / M.aqsc(i, j, k) + a0 - M.aqsh(i, j, k)
+
+            far = max(to_alpha(reach[(i, j, k)], i) for i in range(1, 7))
+            cap = min(to_alpha(RANGE_A["last_alf"][1], i) for i in range(1, 7))
+            a_end[(j, k)] = min(max(far, 22.0), cap)
+    a_end[M.TELL_A_INDEX[1:]] = tell["AALF"][-1]
     tabs = {name: {} for name in ("AALF", "ACL", "ACD", "ACAM")}
     for k in range(1, 6):
         for j in range(1, 5):
@@ -79,17 +158,22 @@ def build_a():
                 pr = M.a_curve_params(i, j, k)
                 sh, sc = M.aqsh(i, j, k), M.aqsc(i, j, k)
                 alpha0 = pr["alpha0"]
-                # The physical curve runs to 22 degrees; a strongly stretched table measure is
-                # cut short so that its last abscissa stays within the table's range.
-                alpha_end = min(22.0, (RANGE_A["last_alf"][1] - a0) / sc + a0 - sh)
+                # Points 1 to 12 keep the reference spacing from zero lift; the last two reach
+                # to where the lookups read the curve (at least 22 degrees), within 67.65 in the
+                # table measure.
+                alpha_end = a_end[(j, k)]
+                alphas = [alpha0 + base[p] for p in range(12)]
+                alphas.append(alphas[11] + (alpha_end - alphas[11]) * 1.5 / 3.5)
+                alphas.append(alpha_end)
                 for p in range(14):
-                    alpha = alpha0 + frac[p] * (alpha_end - alpha0)
+                    alpha = alphas[p]
                     cl, cd, cam = M.a_model(pr, alpha, cam_frac[p])
                     alf = a0 + (alpha - a0 + sh) * sc
                     key = (p + 1, i, j, k)
+                    # The reference curve's shape factor at the same angle from zero lift.
                     tabs["AALF"][key] = rnd(alf, ND_ANGLE)
-                    tabs["ACL"][key] = 0.0 if p == 0 else rnd(cl * r_cl[p], ND_CL)
-                    tabs["ACD"][key] = rnd(cd * r_cd[p], ND_CD)
+                    tabs["ACL"][key] = 0.0 if p == 0 else rnd(cl * interp(base, r_cl, alpha - alpha0), ND_CL)
+                    tabs["ACD"][key] = rnd(cd * interp(base, r_cd, alpha - alpha0), ND_CD)
                     tabs["ACAM"][key] = rnd(cam, ND_CAM)
     # The reference curve, exactly as measured.
     i, j, k = M.TELL_A_INDEX
@@ -199,21 +283,6 @@ def check_curve(label, xs, ys, cds, cl_rng, cd_rng):
         require(cd_rng[0] <= v <= cd_rng[1], "%s: CD %r outside %r" % (label, v, cd_rng))
 
 
-def direction_changes(seq, tol):
-    """Number of reversals of a sequence, ignoring excursions smaller than tol."""
-    changes, direction, anchor = 0, 0, seq[0]
-    for v in seq[1:]:
-        if direction >= 0 and v < anchor - tol:
-            changes += direction > 0
-            direction, anchor = -1, v
-        elif direction <= 0 and v > anchor + tol:
-            changes += direction < 0
-            direction, anchor = 1, v
-        elif (direction > 0 and v > anchor) or (direction < 0 and v < anchor):
-            anchor = v
-    return changes
-
-
 def check_all(a, heads, report):
     worst = 0
     # Family A
@@ -254,28 +323,6 @@ def check_all(a, heads, report):
                         require(nn is not None, "%s: spline fit does not settle" % label)
                         worst = max(worst, nn)
     report.append("slowest spline fit: %d passes" % worst)
-
-
-def trend_report(a, heads, report):
-    """Counts reversals between neighbouring curves at fixed point index (informative)."""
-    rev = 0
-    for name in ("ACL", "ACD"):
-        for p in range(2, 15):
-            for j in range(1, 5):
-                for k in range(1, 6):
-                    rev += direction_changes([a[name][(p, i, j, k)] for i in range(1, 7)], 0.005) > 0
-                for i in range(1, 7):
-                    rev += direction_changes([a[name][(p, i, j, k)] for k in range(1, 6)], 0.005) > 0
-    report.append("family A sequences with a reversal at fixed point (Re or d/c): %d" % rev)
-    for fam, t in heads.items():
-        rev = 0
-        for name in ("CL", "CD"):
-            for p in range(2, 19):
-                for n in range(1, RE_COUNT[fam] + 1):
-                    rev += direction_changes([t[name][(p, m, n)] for m in range(1, len(CAMBER_NODES[fam]) + 1)], 0.005) > 0
-                for m in range(1, len(CAMBER_NODES[fam]) + 1):
-                    rev += direction_changes([t[name][(p, m, n)] for n in range(1, RE_COUNT[fam] + 1)], 0.005) > 0
-        report.append("family %s sequences with a reversal at fixed point (camber or Re): %d" % (fam, rev))
 
 
 # --------------------------------------------------------------------------------------------
@@ -447,7 +494,6 @@ def main(argv):
         a, heads = build()
         report = []
         check_all(a, heads, report)
-        trend_report(a, heads, report)
     except Fail as e:
         print("polar_gen: %s" % e, file=sys.stderr)
         return 1

@@ -265,6 +265,10 @@ A_PARAMS = dict(eta=0.78018, cam_gain=123.95, clmax=3.0071, clmax_re=0.06, round
                 quad=0.01, cdsep=0.010676, sep_w=2.6788, sep_off=-9.6581)
 
 
+# Level at which the separated-flow drag increment of the mainsail section levels off.
+A_SEP_DRAG_MAX = 0.42
+
+
 def a_camber_max(k):
     """Largest camber ratio of the curves at d/c node k: the fuller cuts behind the small masts."""
     return (0.18, 0.18, 0.18, 0.15, 0.12)[k - 1]
@@ -324,7 +328,11 @@ def a_model(pr, alpha, camb_frac):
     # Stall where the attached line reaches the maximum lift, after which lift falls away.
     xs = pr["stall"]
     sig = logistic((alpha - xs) / pr["stall_w"])
-    cl = rounded * (1.0 - pr["drop"] * sig)
+    # Deep stall, far beyond the working range: the lift of the separated section decays towards
+    # the flat-plate level and the drag levels off.
+    deep = 2.0 * softplus((alpha - 24.0) / 2.0) / 28.0
+    cl = rounded * (1.0 - pr["drop"] * sig) / (1.0 + deep * deep)
     cd = pr["cd0"] + pr["quad"] * rounded ** 2
-    cd += pr["cdsep"] * pr["sep_w"] * softplus((alpha - xs - pr["sep_off"]) / pr["sep_w"])
+    sep = pr["cdsep"] * pr["sep_w"] * softplus((alpha - xs - pr["sep_off"]) / pr["sep_w"])
+    cd += smooth_cap(sep, A_SEP_DRAG_MAX, 3.0)
     return cl, cd, camb
