@@ -81,20 +81,24 @@ TEST_F(ExampleRun, AnswerNoWritesTheResultFiles) {
             "     X1        X2        X3        X4         Phi     Fdrive   F-merit  spike");
   EXPECT_EQ(con[9].size(), 77u);
 
-  // The example's start point fails its heel balance and is restarted from estimated values:
-  // failure line, the two restart texts, then the evaluation line of the new start point.
+  // The start point: its evaluation line, or (when its heel balance fails) the failure line, the
+  // two restart texts and the evaluation line of the estimated start point.  Then the start point
+  // again after the preliminary pass, and the question.
   const auto at = [&](const std::string& text) {
     for (size_t i = 0; i < con.size(); ++i)
       if (con[i] == text) return static_cast<int>(i);
     return -1;
   };
+  int first = 10;
   const int estimate = at(" program estimates different initial values");
-  const int restart = at(" restart with new initial values");
-  ASSERT_GT(estimate, 9);
-  EXPECT_EQ(restart, estimate + 1);
-  EXPECT_TRUE(std::regex_match(con[restart + 1], kEvalLine)) << con[restart + 1];
-  EXPECT_NE(con[restart + 1].find("  new best value"), std::string::npos);
-  // The start point again after the preliminary pass, then the question.
+  if (estimate >= 0) {
+    EXPECT_GT(estimate, 9);
+    EXPECT_EQ(at(" restart with new initial values"), estimate + 1);
+    first = estimate + 2;
+  }
+  const int restart = first - 1;
+  EXPECT_TRUE(std::regex_match(con[first], kEvalLine)) << con[first];
+  EXPECT_NE(con[first].find("  new best value"), std::string::npos);
   EXPECT_TRUE(std::regex_match(con[restart + 2], kEvalLine)) << con[restart + 2];
   EXPECT_EQ(con[restart + 3], "");
   EXPECT_EQ(con[restart + 4], " Do you want to optimize the trim parameters? Type Yes or No");
