@@ -1,0 +1,203 @@
+// Residual of the lifting-line equations: guessed induced velocities -> local flow -> section lift
+// -> strip circulations and trailing strengths -> produced induced velocities; F = guess - produced.
+#include "solver/resid.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "rig/section_coeffs.h"
+#include "solver/strip_lift.h"
+
+namespace kvn::solver {
+
+namespace {
+
+// Separated-flow lift of a flat strip: 5.23 pi s / (pi s + 4) for the sine s of the angle.
+constexpr double kSeparatedLift = 5.23;
+// Angle bands (degrees): attached flow up to the first, a linear blend up to the second, fully
+// separated above.  Every band includes its upper end.
+constexpr double kMainAttached = 20.0;
+constexpr double kMainSeparated = 25.0;
+constexpr double kJibAttached = 20.0;   // tabulated mean line
+constexpr double kJibSeparated = 23.0;
+constexpr double kParabAttached = 23.0;  // parabolic mean line
+constexpr double kParabSeparated = 25.0;
+// A mainsail strip in reversed flow is evaluated at this angle.
+constexpr double kReversedAngle = 90.0;
+// Mast-to-chord ratio above which the separated lift is that of the mast section alone.
+constexpr double kMastDominates = 0.5;
+constexpr int kTabulatedProfile = 1;
+
+// Sine of the flow angle, W / speed.  A strip whose local flow vanishes has no direction: it is
+// given the sine 0 (and the factor U / V of 0), so that its lift is finite and its circulation,
+// which carries the speed 0 as a factor, is zero.
+inline double flow_sine(double W, double speed) {
+  if (speed == 0.0) return 0.0;
+  return std::clamp(W / speed, -1.0, 1.0);
+}
+inline double ratio_or_zero(double num, double den) { return den == 0.0 ? 0.0 : num / den; }
+
+}  // namespace
+
+// Lift of headsail station i with the tabulated mean line: standard section at the upper stations,
+// blended through the intermediate section to the parabolic one at the foot.
+double jib_station_lift(const State& s, int i, double a) {
+  const double camb = s.cnst.CAMBJ(i);
+  const double re = s.stripj.REJ(i);
+  double cc = 0, cd = 0, cb = 0;
+  if (i <= 25) {
+    rig::CLC(s, a, camb, re, cc);
+    return cc;
+  }
+  switch (i) {
+    case 26:
+      rig::CLC(s, a, camb, re, cc);
+      rig::CLD(s, a, camb, re, cd);
+      return (2.0 * cc + cd) / 3.0;
+    case 27:
+      rig::CLC(s, a, camb, re, cc);
+      rig::CLD(s, a, camb, re, cd);
+      return (cc + 2.0 * cd) / 3.0;
+    case 28:
+      rig::CLD(s, a, camb, re, cd);
+      return cd;
+    case 29:
+      rig::CLB(s, a, camb, re, cb);
+      rig::CLD(s, a, camb, re, cd);
+      return (cb + 2.0 * cd) / 3.0;
+    case 30:
+      rig::CLB(s, a, camb, re, cb);
+      rig::CLD(s, a, camb, re, cd);
+      return (2.0 * cb + cd) / 3.0;
+    default:
+      rig::CLB(s, a, camb, re, cb);
+      return cb;
+  }
+}
+
+// Mainsail strip i at local flow (U, W): the lift coefficient and the speed V that carries it
+// (V = W in reversed flow, so it may be negative there).
+void main_strip_lift(const State& s, int i, double U, double W, double& CL, double& V) {
+  const double PI = s.cnst.PI;
+  double sn, a;
+  if (U < 0.0) {
+    a = kReversedAngle;
+    sn = 1.0;
+    U = 0.0;
+    V = W;
+  } else {
+    V = std::sqrt(U * U + W * W);
+    sn = flow_sine(W, V);
+    a = std::asin(sn) / s.cnst.DEG;
+  }
+  if (a <= kMainAttached) {
+    rig::CLA(s, a, s.stripm.REM(i), s.stripm.THETAM(i), s.stripm.DCM(i), CL);
+    return;
+  }
+  double CLs;
+  const double dc = s.stripm.DCM(i);
+  if (dc > kMastDominates) {
+    double ang = a + s.stripm.THETAM(i);
+    double clm = 0, cdm = 0;
+    rig::CLCDMT(ang, clm, cdm);
+    CLs = dc * clm;
+  } else {
+    CLs = (1.0 + dc) * kSeparatedLift * PI * sn / (PI * sn + 4.0) * ratio_or_zero(U, V);
+  }
+  if (a <= kMainSeparated) {
+    double c20 = 0;
+    rig::CLA(s, kMainAttached, s.stripm.REM(i), s.stripm.THETAM(i), dc, c20);
+    CL = c20 + (CLs - c20) * (a - kMainAttached) / (kMainSeparated - kMainAttached);
+  } else {
+    CL = CLs;
+  }
+}
+
+// Headsail strip i at local flow (U, W): the lift coefficient and the signed speed V (negative
+// in reversed flow, so that the circulation there has the sign opposite to CL).
+void jib_strip_lift(const State& s, int i, double U, double W, double& CL, double& V) {
+  const double PI = s.cnst.PI;
+  const double r = std::sqrt(U * U + W * W);
+  V = U >= 0.0 ? r : -r;
+  const double sn = flow_sine(W, r);
+  const double a = std::asin(sn) / s.cnst.DEG;
+  if (a < 0.0) {
+    CL = 0.0;
+    return;
+  }
+  const double CLs = kSeparatedLift * PI * sn * ratio_or_zero(U, V) / (PI * sn + 4.0);
+  if (s.geom.JPROF == kTabulatedProfile) {
+    if (a <= kJibAttached) {
+      CL = jib_station_lift(s, i, a);
+    } else if (a <= kJibSeparated) {
+      const double c20 = jib_station_lift(s, i, kJibAttached);
+      CL = c20 + (CLs - c20) * (a - kJibAttached) / (kJibSeparated - kJibAttached);
+    } else {
+      CL = CLs;
+    }
+  } else {
+    const double camb = s.cnst.CAMBJ(i), re = s.stripj.REJ(i);
+    if (a <= kParabAttached) {
+      rig::CLB(s, a, camb, re, CL);
+    } else if (a <= kParabSeparated) {
+      double c23 = 0;
+      rig::CLB(s, kParabAttached, camb, re, c23);
+      CL = c23 + (CLs - c23) * (a - kParabAttached) / (kParabSeparated - kParabAttached);
+    } else {
+      CL = CLs;
+    }
+  }
+}
+
+void RESID(State& s, const double* WM, const double* WJ, const double* UM, const double* UJ,
+           double* F) {
+  const STRIPM& sm = s.stripm;
+  const STRIPJ& sj = s.stripj;
+  Circ& GAMM = s.span.GAMM;
+  Circ& GAMJ = s.span.GAMJ;
+  Edge gtm, gtj;  // trailing strengths of the 32 edges of each sail
+
+  GAMM(0) = 0.0;
+  GAMJ(0) = 0.0;
+  for (int i = 1; i <= 31; ++i) {
+    double CL, V;
+    main_strip_lift(s, i, sm.U0M(i) + UM[i - 1], sm.W0M(i) - WM[i - 1], CL, V);
+    GAMM(i) = 0.5 * CL * sm.CHORDM(i) * sm.KLIFTM(i) * V;
+    gtm(i) = GAMM(i) - GAMM(i - 1);
+
+    jib_strip_lift(s, i, sj.U0J(i) + UJ[i - 1], sj.W0J(i) - WJ[i - 1], CL, V);
+    GAMJ(i) = 0.5 * CL * sj.CHORDJ(i) * sj.KLIFTJ(i) * V;
+    gtj(i) = GAMJ(i) - GAMJ(i - 1);
+  }
+  gtm(32) = (s.flowm.FFM - 1.0) * GAMM(31);
+  gtj(32) = (s.flowm.FFJ - 1.0) * GAMJ(31);
+
+  const AICM& a = s.aicm;
+  const double PI = s.cnst.PI;
+  for (int i = 1; i <= 31; ++i) {
+    double twm = 0, tum = 0, twj = 0, tuj = 0;
+    for (int j = 1; j <= 32; ++j) {
+      twm += a.AMMTW(i, j) * gtm(j) + a.AMJTW(i, j) * gtj(j);
+      tum += a.AMMTU(i, j) * gtm(j) + a.AMJTU(i, j) * gtj(j);
+      twj += a.AJMTW(i, j) * gtm(j) + a.AJJTW(i, j) * gtj(j);
+      tuj += a.AJMTU(i, j) * gtm(j) + a.AJJTU(i, j) * gtj(j);
+    }
+    double bwm = 0, bum = 0, bwj = 0, buj = 0;
+    for (int k = 1; k <= 31; ++k) {
+      bwm += a.AMMBW(i, k) * GAMM(k) + a.AMJBW(i, k) * GAMJ(k);
+      bum += a.AMMBU(i, k) * GAMM(k) + a.AMJBU(i, k) * GAMJ(k);
+      bwj += a.AJMBW(i, k) * GAMM(k) + a.AJJBW(i, k) * GAMJ(k);
+      buj += a.AJMBU(i, k) * GAMM(k) + a.AJJBU(i, k) * GAMJ(k);
+    }
+    const double WPM = sm.TRMULM(i) * twm + bwm / PI;
+    const double UPM = sm.TRMULM(i) * tum + bum / PI;
+    const double WPJ = sj.TRMULJ(i) * twj + bwj / PI;
+    const double UPJ = sj.TRMULJ(i) * tuj + buj / PI;
+    F[i - 1] = WM[i - 1] - WPM;
+    F[31 + i - 1] = WJ[i - 1] - WPJ;
+    F[62 + i - 1] = UM[i - 1] - UPM;
+    F[93 + i - 1] = UJ[i - 1] - UPJ;
+  }
+}
+
+}  // namespace kvn::solver
