@@ -1,0 +1,149 @@
+// The whole program on the example case, through the binary: console dialogue and result files.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> lines_of(const fs::path& p) {
+  std::ifstream in(p);
+  std::vector<std::string> out;
+  std::string l;
+  while (std::getline(in, l)) out.push_back(l);
+  return out;
+}
+
+// Every number on the line parses as a finite value, and no field overflowed.
+bool all_finite(const std::string& line) {
+  if (line.find("NaN") != std::string::npos || line.find("Infinity") != std::string::npos ||
+      line.find("***") != std::string::npos)
+    return false;
+  std::istringstream in(line);
+  std::string tok;
+  while (in >> tok) {
+    char* end = nullptr;
+    const double v = std::strtod(tok.c_str(), &end);
+    if (end != tok.c_str() && !std::isfinite(v)) return false;
+  }
+  return true;
+}
+
+class ExampleRun : public ::testing::Test {
+ protected:
+  fs::path dir;
+  void SetUp() override {
+    dir = fs::temp_directory_path() /
+          ("kvn_run_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "INPUT");
+    fs::create_directories(dir / "KVN");
+    fs::copy_file(fs::path(KVN_SOURCE_DIR) / "example" / "INPUT" / "KVN_DEM_IN.TXT",
+                  dir / "INPUT" / "KVN_DEM_IN.TXT");
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Runs the program in `dir` with `input` on stdin; returns the exit status.
+  int run(const std::string& input, std::vector<std::string>& console) {
+    {
+      std::ofstream(dir / "stdin.txt") << input;
+    }
+    const std::string cmd = "cd \"" + dir.string() + "\" && \"" + KVN_BINARY +
+                            "\" < stdin.txt > stdout.txt 2> stderr.txt";
+    const int rc = std::system(cmd.c_str());
+    console = lines_of(dir / "stdout.txt");
+    return WEXITSTATUS(rc);
+  }
+};
+
+// Evaluation line: 4F10.6, F10.4, 2F10.2, I4, optionally " new best value".
+const std::regex kEvalLine(R"(( {0,3}-?\d\.\d{6}){4}( *-?\d+\.\d{4})( *-?\d+\.\d{2}){2}( *\d+)(  new best value)?)");
+
+TEST_F(ExampleRun, AnswerNoWritesTheResultFiles) {
+  std::vector<std::string> con;
+  ASSERT_EQ(run("DEM\nN\n\n", con), 0);
+  ASSERT_GE(con.size(), 20u);
+
+  // Banner, prompt and header.
+  EXPECT_EQ(con[0], " Korvane");
+  EXPECT_EQ(con[6], "");
+  EXPECT_EQ(con[7], " type 3 characters ### and press ENTER");
+  EXPECT_EQ(con[8], " input file INPUT/KVN_###_in.TXT will be used");
+  EXPECT_EQ(con[9],
+            "     X1        X2        X3        X4         Phi     Fdrive   F-merit  spike");
+  EXPECT_EQ(con[9].size(), 77u);
+
+  // The example's start point fails its heel balance and is restarted from estimated values:
+  // failure line, the two restart texts, then the evaluation line of the new start point.
+  const auto at = [&](const std::string& text) {
+    for (size_t i = 0; i < con.size(); ++i)
+      if (con[i] == text) return static_cast<int>(i);
+    return -1;
+  };
+  const int estimate = at(" program estimates different initial values");
+  const int restart = at(" restart with new initial values");
+  ASSERT_GT(estimate, 9);
+  EXPECT_EQ(restart, estimate + 1);
+  EXPECT_TRUE(std::regex_match(con[restart + 1], kEvalLine)) << con[restart + 1];
+  EXPECT_NE(con[restart + 1].find("  new best value"), std::string::npos);
+  // The start point again after the preliminary pass, then the question.
+  EXPECT_TRUE(std::regex_match(con[restart + 2], kEvalLine)) << con[restart + 2];
+  EXPECT_EQ(con[restart + 3], "");
+  EXPECT_EQ(con[restart + 4], " Do you want to optimize the trim parameters? Type Yes or No");
+
+  // Results: labels in order, each with a finite number; the trim is the start trim.
+  const char* labels[] = {"Phi =",   "F_merit =", "F_drive =", "Fx_aero =",     "Fy_aero =",
+                          "Heelmom =", "Ispike =", "PENALTY=", "Delta used  =", "Delta likely="};
+  int r = restart + 5;
+  EXPECT_EQ(con[r++], "");
+  for (const char* label : labels) {
+    SCOPED_TRACE(label);
+    ASSERT_LT(r, static_cast<int>(con.size()));
+    EXPECT_EQ(con[r].rfind(std::string(" ") + label, 0), 0u) << con[r];
+    EXPECT_TRUE(all_finite(con[r])) << con[r];
+    ++r;
+  }
+  EXPECT_EQ(con[r++], "");
+  EXPECT_EQ(con[r++], " BOXOPT found this optimum:");
+  for (int i = 1; i <= 4; ++i) {
+    EXPECT_EQ(con[r].rfind(" X" + std::to_string(i) + " = ", 0), 0u) << con[r];
+    ++r;
+  }
+  EXPECT_EQ(con[r++], " BOXOPT used 0 function evaluations.");
+  EXPECT_EQ(con[r++], " press Enter to quit");
+  EXPECT_EQ(r, static_cast<int>(con.size()));
+
+  // Result files: every record present, every number finite.
+  const auto sheet = lines_of(dir / "KVN" / "OUT_DEM.TXT");
+  const auto vi = lines_of(dir / "KVN" / "Vi_DEM.TXT");
+  const auto coeff = lines_of(dir / "KVN" / "Coeff_DEM.TXT");
+  EXPECT_EQ(sheet.size(), 41u);
+  EXPECT_EQ(vi.size(), 34u);
+  EXPECT_EQ(coeff.size(), 74u + 5 + 33);
+  for (const auto* f : {&sheet, &vi, &coeff})
+    for (const std::string& l : *f) EXPECT_TRUE(all_finite(l)) << l;
+  ASSERT_FALSE(sheet.empty());
+  EXPECT_EQ(sheet[2], " Input data in file : INPUT\\KVN_DEM_IN.TXT");
+  // The sheet and the console agree on the figure of merit.
+  std::string fm = con[restart + 7].substr(std::string(" F_merit =").size());
+  EXPECT_NEAR(std::stod(sheet[11].substr(13)), std::stod(fm), 5e-4);
+}
+
+TEST_F(ExampleRun, MissingCaseEndsThroughTheFatalExit) {
+  std::vector<std::string> con;
+  EXPECT_EQ(run("XYZ\n\n", con), 1);
+  ASSERT_GE(con.size(), 3u);
+  EXPECT_EQ(con[con.size() - 2], " fatal error occured, execution terminated");
+  EXPECT_EQ(con.back(), " press Enter to quit");
+  EXPECT_EQ(lines_of(dir / "KVN" / "OUT_XYZ.TXT"), std::vector<std::string>{" Error, execution terminated"});
+}
+
+}  // namespace
