@@ -206,7 +206,11 @@ void JIBCD(State& s, const std::string& CASE, const std::string& TITLE) {
     foot[nlow + 1] = cut;
     out.cmd("_Enter");
   }
-  if (nlow == 0) return;
+  if (nlow == 0) {
+    // No lower section to span a surface: hand echo and redraw back to the CAD program.
+    for (const char* c : {"_Echo ", "_SetRedrawOn ", "_SelNone  "}) out.cmd(c);
+    return;
+  }
 
   // Foot: a least-squares cubic (at most) through clew, cut points and tack.
   const int n = nlow + 2;
