@@ -105,7 +105,9 @@ void expect_section(const State& s, const std::vector<P3>& p, const P3& O, int k
     EXPECT_NEAR(tj, t, 2 * kRecordTol / std::sqrt(QQ));  // record rounding over a short chord
     EXPECT_NEAR(norm(off), depth * std::fabs(y), 1e-8);
     // The camber lies to leeward: towards +y when the flow runs towards +y.
-    if (y * depth > 1e-6) EXPECT_GT(off.y * s.flowj.UJY(k), 0.0);
+    if (y * depth > 1e-6) {
+      EXPECT_GT(off.y * s.flowj.UJY(k), 0.0);
+    }
   }
 }
 

@@ -369,7 +369,7 @@ TEST_F(HeelSearchTest, BrentStepRetriesAfterAFailedFlowSolution) {
 }
 
 TEST_F(HeelSearchTest, BrentStepWithoutFlowSolutionGivesUp) {
-  FlowDouble flow{[](double p, int call) {
+  FlowDouble flow{[](double, int call) {
                     if (call == 0) return Outcome{0, 0.5};
                     if (call == 1) return Outcome{0, -0.5};  // the first two trials bracket
                     return Outcome{10};
