@@ -1,5 +1,6 @@
 // The whole program on the example case, through the binary: console dialogue and result files.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -41,8 +42,10 @@ class ExampleRun : public ::testing::Test {
  protected:
   fs::path dir;
   void SetUp() override {
+    // One folder per process and test: runs of the suite from other build trees may be going on.
     dir = fs::temp_directory_path() /
-          ("kvn_run_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+          ("kvn_run_" + std::to_string(::getpid()) + "_" +
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir);
     fs::create_directories(dir / "INPUT");
     fs::create_directories(dir / "KVN");
@@ -50,6 +53,14 @@ class ExampleRun : public ::testing::Test {
                   dir / "INPUT" / "KVN_DEM_IN.TXT");
   }
   void TearDown() override { fs::remove_all(dir); }
+
+  // Writes case RST: the example case with case value k (1..55) replaced by its text.
+  void write_case(const std::vector<std::pair<int, std::string>>& values) {
+    std::vector<std::string> lines = lines_of(dir / "INPUT" / "KVN_DEM_IN.TXT");
+    for (const auto& [k, text] : values) lines.at(2 * k + 1) = text;
+    std::ofstream out(dir / "INPUT" / "KVN_RST_IN.TXT");
+    for (const std::string& l : lines) out << l << '\n';
+  }
 
   // Runs the program in `dir` with `input` on stdin; returns the exit status.
   int run(const std::string& input, std::vector<std::string>& console) {
@@ -139,6 +150,72 @@ TEST_F(ExampleRun, AnswerNoWritesTheResultFiles) {
   // The sheet and the console agree on the figure of merit.
   std::string fm = con[restart + 7].substr(std::string(" F_merit =").size());
   EXPECT_NEAR(std::stod(sheet[11].substr(13)), std::stod(fm), 5e-4);
+}
+
+// F-merit of an evaluation line (its seventh field).
+double merit_of(const std::string& line) { return std::stod(line.substr(60, 10)); }
+
+TEST_F(ExampleRun, AnswerYesOptimisesAndRefines) {
+  std::vector<std::string> con;
+  ASSERT_EQ(run("DEM\nyes\n\n", con), 0);
+  const auto at = [&](const std::string& text) {
+    for (size_t i = 0; i < con.size(); ++i)
+      if (con[i] == text) return static_cast<int>(i);
+    return -1;
+  };
+  const int question = at(" Do you want to optimize the trim parameters? Type Yes or No");
+  ASSERT_GT(question, 10);
+  const double start_merit = merit_of(con[question - 2]);
+  // The apparent wind record between two empty records, then one line per evaluated point.
+  EXPECT_EQ(con[question + 1], "");
+  EXPECT_TRUE(std::regex_match(con[question + 2],
+                               std::regex(R"( apparent wind angle = {1,6}-?\d+\.\d degrees)")))
+      << con[question + 2];
+  EXPECT_EQ(con[question + 3], "");
+  const int results = at(" BOXOPT found this optimum:");
+  ASSERT_GT(results, question + 10);
+  int evaluations = 0;
+  for (int i = question + 4; i < results - 12; ++i) {
+    if (std::regex_match(con[i], kEvalLine)) ++evaluations;
+    EXPECT_TRUE(all_finite(con[i])) << con[i];
+  }
+  // BOXOPT's count: at most its budget of 600 plus one last line search and stencil.
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(con[results + 5], m,
+                               std::regex(R"( BOXOPT used (\d+) function evaluations\.)")));
+  const int nfev = std::stoi(m[1]);
+  EXPECT_GT(nfev, 0);
+  EXPECT_LE(nfev, 620);
+  EXPECT_GE(evaluations, nfev);  // the refinement evaluates more points after BOXOPT
+  // The optimised figure of merit is at least the start trim's.
+  const double merit = std::stod(con[results - 10].substr(std::string(" F_merit =").size()));
+  EXPECT_GE(merit, start_merit - 0.005);
+  EXPECT_EQ(con.back(), " press Enter to quit");
+  const auto sheet = lines_of(dir / "KVN" / "OUT_DEM.TXT");
+  EXPECT_EQ(sheet.size(), 41u);
+  for (const std::string& l : sheet) EXPECT_TRUE(all_finite(l)) << l;
+}
+
+TEST_F(ExampleRun, FailedStartPointIsRestartedFromEstimates) {
+  // A mainsail sheeted out to its limit with a large twist and a jib twisted far open: the first
+  // flow solutions fail, and the start values are estimated from the sail geometry instead.
+  write_case({{50, "0.35"}, {51, "1.2"}, {53, "1.5"}});
+  std::vector<std::string> con;
+  ASSERT_EQ(run("RST\nN\n\n", con), 0);
+  const auto at = [&](const std::string& text) {
+    for (size_t i = 0; i < con.size(); ++i)
+      if (con[i] == text) return static_cast<int>(i);
+    return -1;
+  };
+  const int estimate = at(" program estimates different initial values");
+  ASSERT_GT(estimate, 10);
+  // The failure line of the start point (X1 clamped to its 20 degree limit) stands before it.
+  EXPECT_EQ(con[estimate - 1].substr(0, 20), "  0.349066  1.200000");
+  EXPECT_EQ(con[estimate + 1], " restart with new initial values");
+  EXPECT_TRUE(std::regex_match(con[estimate + 2], kEvalLine)) << con[estimate + 2];
+  EXPECT_NE(con[estimate + 2].find("  new best value"), std::string::npos);
+  EXPECT_EQ(at(" no success"), -1);
+  EXPECT_EQ(con.back(), " press Enter to quit");
 }
 
 TEST_F(ExampleRun, MissingCaseEndsThroughTheFatalExit) {
