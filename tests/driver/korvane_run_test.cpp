@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -41,8 +43,11 @@ class ExampleRun : public ::testing::Test {
  protected:
   fs::path dir;
   void SetUp() override {
+    // One folder per process: the same test may run at the same time from another build on this
+    // machine, and a shared folder would be emptied under the other run's program.
     dir = fs::temp_directory_path() /
-          ("kvn_run_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+          ("kvn_run_" + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir / "INPUT");
     fs::create_directories(dir / "KVN");
