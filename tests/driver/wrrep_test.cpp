@@ -1,5 +1,6 @@
 // The three result files of a fixed final state, record by record.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -35,7 +36,7 @@ class ResultFiles : public ::testing::Test {
 
   void SetUp() override {
     dir = fs::temp_directory_path() /
-          ("kvn_wrrep_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+          ("kvn_wrrep_" + std::to_string(::getpid()) + "_" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir / "KVN");

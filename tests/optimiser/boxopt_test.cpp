@@ -2,6 +2,7 @@
 #include "optimiser/boxopt.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -204,7 +205,7 @@ TEST(Boxopt, EverImprovingObjectiveStopsOnTheBudget) {
 TEST(Boxopt, LargeBudgetNeverOverrunsTheHistory) {
   // Far more recorded values than the history holds: the run completes, reports the first 300
   // and writes nowhere else.
-  const auto dir = std::filesystem::temp_directory_path() / "kvn_boxopt_history";
+  const auto dir = std::filesystem::temp_directory_path() / ("kvn_boxopt_history_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   OptimState t;
   State& s = t.s;
@@ -234,7 +235,7 @@ TEST(Boxopt, LargeBudgetNeverOverrunsTheHistory) {
 }
 
 TEST(Boxopt, NoReportFileWithoutReporting) {
-  const auto dir = std::filesystem::temp_directory_path() / "kvn_boxopt_quiet";
+  const auto dir = std::filesystem::temp_directory_path() / ("kvn_boxopt_quiet_" + std::to_string(::getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir);
   OptimState t;

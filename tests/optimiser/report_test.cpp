@@ -1,5 +1,6 @@
 // Report file and iteration rows of the optimiser.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -22,7 +23,8 @@ struct ReportFixture {
   FArray<int, 1, 2> maxit;
   FArray<int, 1, 7> option;
   explicit ReportFixture(const char* name) {
-    dir = std::filesystem::temp_directory_path() / name;
+    // Per process: the same test may run at the same time from another build on this machine.
+    dir = std::filesystem::temp_directory_path() / (std::string(name) + "_" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     s.io.workdir = dir;
