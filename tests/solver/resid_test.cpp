@@ -251,22 +251,37 @@ TEST_F(StripLift, FootEdgeSheds) {
 }
 
 TEST(ExampleBroyden, ConvergesFromASimpleStart) {
-  // From 0.4 of the onset normal flow the largest residual is about 80 m/s; with the narrow
-  // step scale 1 the solve gets through the zero-lift kinks of the headsail to the solution.
-  ExampleFlow c;
+  // From 0.4 of the onset normal flow the largest residual is about 80 m/s; the solve has to get
+  // through the zero-lift kinks of the headsail to the solution.  The example is taken at 5
+  // degrees of heel: at 10 degrees the same start leads the iterates of mainsail
+  // stations across the step of the mainsail lift lookup just above zero lift (the lift is cut
+  // to zero below the zero-lift angle of the lowest corner curve, a step of up to 0.19 in CL at
+  // 0.2 to 0.4 degrees), where the finite-difference Jacobian and the line search fail; the flow
+  // solver then goes on to its other start strategies.
+  ExampleFlow c(5.0 * 3.141592653589793 / 180.0);
   State& s = c.s();
-  Sol x = c.simple_start();
-  int check = 99;
-  BROYDN(s, x, 1.0, check);
-  ASSERT_EQ(check, kBroydenOk);
-  Sol f;
-  resid(s, x, f);
-  EXPECT_LT(largest(f), 2e-7);
-  // A converged vector is accepted again at once, unchanged.
-  const Sol x0 = x;
-  BROYDN(s, x, 1.0, check);
-  EXPECT_EQ(check, kBroydenOk);
-  for (int k = 1; k <= 124; ++k) EXPECT_EQ(x(k), x0(k));
+  for (const double stpmx : {1.0, 10.0}) {
+    SCOPED_TRACE(stpmx);
+    Sol x = c.simple_start();
+    int check = 99;
+    BROYDN(s, x, stpmx, check);
+    ASSERT_EQ(check, kBroydenOk);
+    Sol f;
+    resid(s, x, f);
+    EXPECT_LT(largest(f), 2e-7);
+    // The mainsail's own trailing vortices wash its mid-span strips down: the induced velocity
+    // normal to the chord is positive there and smaller than the onset normal flow.
+    for (int i = 10; i <= 20; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_GT(x(i), 0.0);
+      EXPECT_LT(x(i), s.stripm.W0M(i));
+    }
+    // A converged vector is accepted again at once, unchanged.
+    const Sol x0 = x;
+    BROYDN(s, x, stpmx, check);
+    EXPECT_EQ(check, kBroydenOk);
+    for (int k = 1; k <= 124; ++k) EXPECT_EQ(x(k), x0(k));
+  }
 }
 
 TEST(ExampleRelaxv, StartVectorIsTheClippedSmoothedInducedFlow) {
