@@ -157,24 +157,44 @@ def build_a():
             for i in range(1, 7):
                 pr = M.a_curve_params(i, j, k)
                 sh, sc = M.aqsh(i, j, k), M.aqsc(i, j, k)
-                alpha0 = pr["alpha0"]
-                # Points 1 to 12 keep the reference spacing from zero lift; the last two reach
-                # to where the lookups read the curve (at least 22 degrees), within 67.65 in the
-                # table measure.
+                # Zero lift at the common table angle; the lift of the working range follows
+                # the smooth trend of the model (zero lift at pr["alpha0"]), and the difference
+                # at zero lift fades out over a few degrees.
+                alpha0 = M.a_zero_lift(i, j, k)
+                trend0 = pr["alpha0"]
+                width = M.a_zero_lift_fade(i, j, k)
+
+                def trend_cl(alpha):
+                    x = alpha - trend0
+                    cl_t = M.a_model(pr, alpha, interp(base, cam_frac, x))[0]
+                    return cl_t * interp(base, r_cl, x)
+
+                lift_at_zero = trend_cl(alpha0)
+                # Points 1 to 12 keep the reference spacing from the trend's zero lift, moved to
+                # the curve's own zero lift across the fade, so that beyond it every curve is
+                # sampled at the same angles as its neighbours; the last two reach to where the
+                # lookups read the curve (at least 22 degrees), within 67.65 in the table measure.
                 alpha_end = a_end[(j, k)]
-                alphas = [alpha0 + base[p] for p in range(12)]
+                alphas = [trend0 + base[p] + (alpha0 - trend0) * M.fade(base[p] / width)
+                          for p in range(12)]
                 alphas.append(alphas[11] + (alpha_end - alphas[11]) * 1.5 / 3.5)
                 alphas.append(alpha_end)
                 for p in range(14):
                     alpha = alphas[p]
-                    cl, cd, cam = M.a_model(pr, alpha, cam_frac[p])
+                    x = alpha - trend0
+                    _, cd, _ = M.a_model(pr, alpha, interp(base, cam_frac, x))
+                    cam = pr["cmax"] * cam_frac[p]
+                    cl = trend_cl(alpha) - lift_at_zero * M.fade((alpha - alpha0) / width)
                     alf = a0 + (alpha - a0 + sh) * sc
                     key = (p + 1, i, j, k)
                     # The reference curve's shape factor at the same angle from zero lift.
                     tabs["AALF"][key] = rnd(alf, ND_ANGLE)
-                    tabs["ACL"][key] = 0.0 if p == 0 else rnd(cl * interp(base, r_cl, alpha - alpha0), ND_CL)
-                    tabs["ACD"][key] = rnd(cd * interp(base, r_cd, alpha - alpha0), ND_CD)
+                    tabs["ACL"][key] = 0.0 if p == 0 else rnd(cl, ND_CL)
+                    tabs["ACD"][key] = rnd(cd * interp(base, r_cd, x), ND_CD)
                     tabs["ACAM"][key] = rnd(cam, ND_CAM)
+                    require(p == 0 or base[p - 1] > width or cl > tabs["ACL"][(p, i, j, k)],
+                            "family A (%d,%d,%d): lift not rising across the fade at point %d"
+                            % (i, j, k, p + 1))
     # The reference curve, exactly as measured.
     i, j, k = M.TELL_A_INDEX
     for name in tabs:
@@ -297,6 +317,8 @@ def check_all(a, heads, report):
                 check_curve(label, xs, ys, cds, (-0.0002, RANGE_A["cl_max"]), RANGE_A["cd"])
                 lo, hi = RANGE_A["first_alf"]
                 require(lo <= xs[0] <= hi, "%s: first abscissa %r outside %r" % (label, xs[0], (lo, hi)))
+                require(xs[0] == M.A_ZERO_LIFT_TABLE,
+                        "%s: zero lift at table angle %r, not the common %r" % (label, xs[0], M.A_ZERO_LIFT_TABLE))
                 lo, hi = RANGE_A["last_alf"]
                 require(lo <= xs[-1] <= hi, "%s: last abscissa %r outside %r" % (label, xs[-1], (lo, hi)))
                 require(cams[0] == 0.0 and cams[-1] in (0.12, 0.15, 0.18), "%s: camber ends" % label)

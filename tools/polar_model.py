@@ -279,17 +279,49 @@ def a_mast_size(dc, theta):
     return dc * (1.0 + 0.5 * math.sin(math.radians(theta)) ** 2)
 
 
-# Physical zero-lift angle (degrees) of the sail behind the mast, per chord-to-mast angle node
-# (rows 5, 30, 55, 80 degrees) and diameter/chord node (columns 0.027 .. 0.5): the mast turned
-# across the chord acts like a leading-edge flap and moves zero lift to negative angles as d/c
-# grows.  The values keep the first table abscissa, zero lift carried into the table measure by
-# AQSH and AQSC, inside -10.34 .. 1.322 degrees for every Reynolds node.
-A_ZERO_LIFT = [
-    [-0.005, -0.009, -0.2, -0.5, -1.0],
-    [0.0, -0.009, -0.3, -1.2, -2.8],
-    [0.0, -0.009, -0.4, -1.9, -2.0],
-    [0.0, -0.009, -0.7, -2.0, -2.1],
-]
+# Zero lift of every family A curve lies at the same table angle, the first point of the measured
+# reference curve.  The mainsail lookup reads all its corner curves at one common table angle and
+# cuts the lift to zero below the first point of its lowest corner; with one common zero-lift
+# angle every corner reads zero lift there, so the lift passes through zero continuously instead
+# of stepping from zero to the blend of curves that have long left zero lift.
+A_ZERO_LIFT_TABLE = -0.009
+
+
+def a_table_origin(theta):
+    """Pivot a0 of the angle transformation of the mainsail tables at chord-to-mast angle theta."""
+    return 3.2 - 0.04 * theta
+
+
+def a_zero_lift(i, j, k):
+    """Physical zero-lift angle (degrees) of curve (i, j, k): the common zero-lift table angle
+    carried back through the curve's own shift and scale, alpha = (AALF - a0)/AQSC + a0 - AQSH.
+    It follows the irregular mast tables (-3.5 to +2.5 degrees) and is exactly the reference
+    curve's angle at d/c 0.06 (shift 0, scale 1)."""
+    a0 = a_table_origin(THETA_NODES[j - 1])
+    return (A_ZERO_LIFT_TABLE - a0) / aqsc(i, j, k) + a0 - aqsh(i, j, k)
+
+
+def a_zero_lift_trend(j, k):
+    """Zero-lift angle (degrees) of the smooth trend that the lift of the working range follows
+    at chord-to-mast angle node j and diameter/chord node k: the mean of the curves' own zero-lift
+    angles over the Reynolds nodes, so that no curve's lift has far to move onto it."""
+    return sum(a_zero_lift(i, j, k) for i in range(1, 7)) / 6.0
+
+
+def a_zero_lift_fade(i, j, k):
+    """Width (degrees) over which a curve's lift moves from its own zero-lift angle onto the
+    smooth trend: wide enough that the lift keeps rising (the fade's steepest slope, 1.5 times
+    the offset over the width, stays below the lift slope), at least 2 degrees."""
+    return max(2.0, 1.6 * abs(a_zero_lift(i, j, k) - a_zero_lift_trend(j, k)))
+
+
+def fade(u):
+    """1 at u = 0 falling smoothly to 0 at u = 1 with zero slope at both ends; 0 beyond."""
+    if u >= 1.0:
+        return 0.0
+    if u <= 0.0:
+        return 1.0
+    return (1.0 - u) ** 2 * (1.0 + 2.0 * u)
 
 
 def a_curve_params(i, j, k):
@@ -300,7 +332,7 @@ def a_curve_params(i, j, k):
     e = a_mast_size(dc, theta)
     dl = logre - 6.0
     return dict(
-        alpha0=A_ZERO_LIFT[j - 1][k - 1],
+        alpha0=a_zero_lift_trend(j, k),
         eta=q["eta"] / (1.0 + 1.6 * e) * (1.0 + 0.025 * dl),
         cam_gain=q["cam_gain"],
         clmax=q["clmax"] * (1.0 + q["clmax_re"] * dl) / (1.0 + 1.1 * (e - 0.06)),

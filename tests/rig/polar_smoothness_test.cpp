@@ -259,10 +259,8 @@ TEST_F(PolarSmoothness, LookupsReturnTheTablesAtTheNodes) {
     }
 }
 
-// Mainsail sections work between about 3 and 20 degrees; below that the lookup cuts the lift to
-// zero where the table angle falls below the zero-lift point of its lowest corner curve, a step
-// of the lookup itself between nodes (and, extrapolated beyond 80 degrees of chord-to-mast angle,
-// up to 4 degrees for the largest masts).
+// Mainsail sections work between about 3 and 20 degrees; the zero-lift cut below that is
+// covered by MainsailLiftThroughZeroLift.
 TEST_F(PolarSmoothness, MainsailOverAngle) {
   const auto alphas = range(3.0, 20.0, 0.02);
   for (double re : {7e4, 1.5e5, 4e5, 1e6, 2e6, 9e6})
@@ -271,6 +269,43 @@ TEST_F(PolarSmoothness, MainsailOverAngle) {
         std::ostringstream w;
         w << "A over angle, Re " << re << ", theta " << theta << ", d/c " << dc;
         check(w.str(), alphas, mainsail(0, re, theta, dc, 0), {}, kMastAngle);
+      }
+}
+
+// Below the zero-lift point of its lowest corner curve the mainsail lookup cuts a positive lift
+// to zero (and keeps a tenth of a negative one).  Every corner curve must therefore reach zero
+// lift at that same table angle: a corner that left zero lift earlier would make the lift step
+// from zero to the blend of the corners there, a jump the flow solver's Newton-like iteration
+// cannot cross.  Swept through the cut for the sections of a typical yacht (Reynolds numbers
+// 1e6 to 6e6, any chord-to-mast angle, masts of 2 to 30 % of the chord), by both the full
+// lookup and the lift-only one used inside the flow solver.
+TEST_F(PolarSmoothness, MainsailLiftThroughZeroLift) {
+  const auto alphas = range(-4.0, 5.0, 0.01);
+  for (double re : {1e6, 2e6, 4e6, 6e6})
+    for (double theta : {5.0, 12.0, 20.0, 30.0, 42.0, 55.0, 67.0, 80.0})
+      for (double dc : {0.02, 0.04, 0.06, 0.08, 0.12, 0.2, 0.3}) {
+        const Lookup full = mainsail(0, re, theta, dc, 0);
+        const Lookup lift_only = [=](double a) {
+          double cl;
+          kvn::rig::CLA(s(), a, re, theta, dc, cl);
+          return std::make_pair(cl, 1.0);
+        };
+        for (const auto& [name, f] : {std::pair{"CLCDA", full}, std::pair{"CLA", lift_only}}) {
+          std::ostringstream w;
+          w << name << " through zero lift, Re " << re << ", theta " << theta << ", d/c " << dc;
+          SCOPED_TRACE(w.str());
+          std::vector<double> cl;
+          for (double a : alphas) cl.push_back(f(a).first);
+          // The sweep must cross the cut: zero (or negative) lift at its start, lift at its end.
+          ASSERT_LE(cl.front(), 0.0);
+          ASSERT_GT(cl.back(), 0.1);
+          for (std::size_t q = 1; q < alphas.size(); ++q) {
+            if (std::fabs(cl[q] - cl[q - 1]) > kJump) {
+              EXPECT_EQ(discontinuity(f, alphas[q - 1], alphas[q], 0), 0.0)
+                  << "lift jumps at alpha " << alphas[q] << " from " << cl[q - 1] << " to " << cl[q];
+            }
+          }
+        }
       }
 }
 
