@@ -252,13 +252,11 @@ TEST_F(StripLift, FootEdgeSheds) {
 
 TEST(ExampleBroyden, ConvergesFromASimpleStart) {
   // From 0.4 of the onset normal flow the largest residual is about 80 m/s; the solve has to get
-  // through the zero-lift kinks of the headsail to the solution.  The example is taken at 5
-  // degrees of heel: at 10 degrees the same start leads the iterates of mainsail
-  // stations across the step of the mainsail lift lookup just above zero lift (the lift is cut
-  // to zero below the zero-lift angle of the lowest corner curve, a step of up to 0.19 in CL at
-  // 0.2 to 0.4 degrees), where the finite-difference Jacobian and the line search fail; the flow
-  // solver then goes on to its other start strategies.
-  ExampleFlow c(5.0 * 3.141592653589793 / 180.0);
+  // through the zero-lift kinks of the headsail to the solution.  At 10 degrees of heel it does
+  // with the narrow and the wide step scale alike.  (From the same crude start some other heels
+  // end in a different branch of the nonlinear equations or fail; the flow solver's warm starts
+  // and start strategies exist for those.)
+  ExampleFlow c(10.0 * 3.141592653589793 / 180.0);
   State& s = c.s();
   for (const double stpmx : {1.0, 10.0}) {
     SCOPED_TRACE(stpmx);
