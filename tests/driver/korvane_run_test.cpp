@@ -199,7 +199,7 @@ TEST_F(ExampleRun, AnswerYesOptimisesAndRefines) {
 TEST_F(ExampleRun, FailedStartPointIsRestartedFromEstimates) {
   // A mainsail sheeted out to its limit with a large twist and a jib twisted far open: the first
   // flow solutions fail, and the start values are estimated from the sail geometry instead.
-  write_case({{50, "0.35"}, {51, "1.2"}, {53, "1.5"}});
+  write_case({{50, "0.35"}, {51, "1.2"}, {53, "1.2"}});
   std::vector<std::string> con;
   ASSERT_EQ(run("RST\nN\n\n", con), 0);
   const auto at = [&](const std::string& text) {
