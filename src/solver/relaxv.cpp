@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "rig/section_coeffs.h"
+#include "solver/induced_sums.h"
 #include "solver/spikes.h"
 #include "solver/strip_lift.h"
 
@@ -86,28 +87,13 @@ void RELAXV(State& s, Station& WM, Station& WJ, Station& UM, Station& UJ) {
   gtm(32) = (s.flowm.FFM - 1.0) * sp.GAMM(31);
   gtj(32) = (s.flowm.FFJ - 1.0) * sp.GAMJ(31);
 
-  const AICM& a = s.aicm;
-  const double PI = s.cnst.PI;
   Station wpm, upm, wpj, upj;
   for (int i = 1; i <= 31; ++i) {
-    double twm = 0, tum = 0, twj = 0, tuj = 0;
-    for (int j = 1; j <= 32; ++j) {
-      twm += a.AMMTW(i, j) * gtm(j) + a.AMJTW(i, j) * gtj(j);
-      tum += a.AMMTU(i, j) * gtm(j) + a.AMJTU(i, j) * gtj(j);
-      twj += a.AJMTW(i, j) * gtm(j) + a.AJJTW(i, j) * gtj(j);
-      tuj += a.AJMTU(i, j) * gtm(j) + a.AJJTU(i, j) * gtj(j);
-    }
-    double bwm = 0, bum = 0, bwj = 0, buj = 0;
-    for (int k = 1; k <= 31; ++k) {
-      bwm += a.AMMBW(i, k) * sp.GAMM(k) + a.AMJBW(i, k) * sp.GAMJ(k);
-      bum += a.AMMBU(i, k) * sp.GAMM(k) + a.AMJBU(i, k) * sp.GAMJ(k);
-      bwj += a.AJMBW(i, k) * sp.GAMM(k) + a.AJJBW(i, k) * sp.GAMJ(k);
-      buj += a.AJMBU(i, k) * sp.GAMM(k) + a.AJJBU(i, k) * sp.GAMJ(k);
-    }
-    wpm(i) = clip(sm.TRMULM(i) * twm + bwm / PI, sm.WMAXM);
-    upm(i) = clip(sm.TRMULM(i) * tum + bum / PI, sm.UMAXM);
-    wpj(i) = clip(sj.TRMULJ(i) * twj + bwj / PI, sj.WMAXJ);
-    upj(i) = clip(sj.TRMULJ(i) * tuj + buj / PI, sj.UMAXJ);
+    const InducedAt v = induced_at(s, i, gtm, sp.GAMM, gtj, sp.GAMJ);
+    wpm(i) = clip(v.WPM, sm.WMAXM);
+    upm(i) = clip(v.UPM, sm.UMAXM);
+    wpj(i) = clip(v.WPJ, sj.WMAXJ);
+    upj(i) = clip(v.UPJ, sj.UMAXJ);
   }
 
   smooth121(wpm, WM);

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "rig/section_coeffs.h"
+#include "solver/induced_sums.h"
 #include "solver/strip_lift.h"
 
 namespace kvn::solver {
@@ -172,27 +173,8 @@ void RESID(State& s, const double* WM, const double* WJ, const double* UM, const
   gtm(32) = (s.flowm.FFM - 1.0) * GAMM(31);
   gtj(32) = (s.flowm.FFJ - 1.0) * GAMJ(31);
 
-  const AICM& a = s.aicm;
-  const double PI = s.cnst.PI;
   for (int i = 1; i <= 31; ++i) {
-    double twm = 0, tum = 0, twj = 0, tuj = 0;
-    for (int j = 1; j <= 32; ++j) {
-      twm += a.AMMTW(i, j) * gtm(j) + a.AMJTW(i, j) * gtj(j);
-      tum += a.AMMTU(i, j) * gtm(j) + a.AMJTU(i, j) * gtj(j);
-      twj += a.AJMTW(i, j) * gtm(j) + a.AJJTW(i, j) * gtj(j);
-      tuj += a.AJMTU(i, j) * gtm(j) + a.AJJTU(i, j) * gtj(j);
-    }
-    double bwm = 0, bum = 0, bwj = 0, buj = 0;
-    for (int k = 1; k <= 31; ++k) {
-      bwm += a.AMMBW(i, k) * GAMM(k) + a.AMJBW(i, k) * GAMJ(k);
-      bum += a.AMMBU(i, k) * GAMM(k) + a.AMJBU(i, k) * GAMJ(k);
-      bwj += a.AJMBW(i, k) * GAMM(k) + a.AJJBW(i, k) * GAMJ(k);
-      buj += a.AJMBU(i, k) * GAMM(k) + a.AJJBU(i, k) * GAMJ(k);
-    }
-    const double WPM = sm.TRMULM(i) * twm + bwm / PI;
-    const double UPM = sm.TRMULM(i) * tum + bum / PI;
-    const double WPJ = sj.TRMULJ(i) * twj + bwj / PI;
-    const double UPJ = sj.TRMULJ(i) * tuj + buj / PI;
+    const auto [WPM, UPM, WPJ, UPJ] = induced_at(s, i, gtm, GAMM, gtj, GAMJ);
     F[i - 1] = WM[i - 1] - WPM;
     F[31 + i - 1] = WJ[i - 1] - WPJ;
     F[62 + i - 1] = UM[i - 1] - UPM;
