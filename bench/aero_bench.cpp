@@ -25,37 +25,13 @@ namespace {
 using namespace kvn;
 
 // The routines of AERO, counting the Broyden solves.
-class CountingSteps final : public solver::AeroSteps {
+class CountingSteps final : public solver::RealSteps {
  public:
   int broydn_calls = 0;
-  void SECTM(State& s, double f) override { rig::SECTM(s, f); }
-  void SECTJ(State& s, double f) override { rig::SECTJ(s, f); }
-  void AICMAT(State& s) override { solver::AICMAT(s); }
-  void RELAXV(State& s, Station& a, Station& b, Station& c, Station& d) override {
-    solver::RELAXV(s, a, b, c, d);
-  }
   void BROYDN(State& s, Sol& X, double STPMX, int& CHECK) override {
     ++broydn_calls;
-    solver::BROYDN(s, X, STPMX, CHECK);
+    solver::RealSteps::BROYDN(s, X, STPMX, CHECK);
   }
-  void VINDM(const State& s, int J, double PI, const Edge& a, const Circ& b, const Edge& c,
-             const Circ& d, Station& W, Station& U) override {
-    solver::VINDM(s, J, PI, a, b, c, d, W, U);
-  }
-  void VINDJ(const State& s, int J, double PI, const Edge& a, const Circ& b, const Edge& c,
-             const Circ& d, Station& W, Station& U) override {
-    solver::VINDJ(s, J, PI, a, b, c, d, W, U);
-  }
-  void DESPIK(const Sol& XIN, Sol& XOUT, double S, int& N, int M, int NJ) override {
-    solver::DESPIK(XIN, XOUT, S, N, M, NJ);
-  }
-  void QUADFT(const Station& X, const double* Y, double& C2, double& C1, double& C0) override {
-    solver::QUADFT(X, Y, C2, C1, C0);
-  }
-  void OPFIT(int& M, int N, const double* T, const double* Y, double* YF, double& SIG) override {
-    solver::OPFIT(M, N, T, Y, YF, SIG);
-  }
-  void FORCES(State& s) override { solver::FORCES(s); }
 };
 
 // The example case read, with the main sequence's start trim and rig setup.

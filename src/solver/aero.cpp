@@ -9,40 +9,33 @@
 
 namespace kvn::solver {
 
-namespace {
-
-class RealSteps final : public AeroSteps {
- public:
-  void SECTM(State& s, double FRAC) override { rig::SECTM(s, FRAC); }
-  void SECTJ(State& s, double FRAC) override { rig::SECTJ(s, FRAC); }
-  void AICMAT(State& s) override { solver::AICMAT(s); }
-  void RELAXV(State& s, Station& WM, Station& WJ, Station& UM, Station& UJ) override {
-    solver::RELAXV(s, WM, WJ, UM, UJ);
-  }
-  void BROYDN(State& s, Sol& X, double STPMX, int& CHECK) override {
-    solver::BROYDN(s, X, STPMX, CHECK);
-  }
-  void VINDM(const State& s, int J, double PI, const Edge& GTM, const Circ& GAMM, const Edge& GTJ,
-             const Circ& GAMJ, Station& W, Station& U) override {
-    solver::VINDM(s, J, PI, GTM, GAMM, GTJ, GAMJ, W, U);
-  }
-  void VINDJ(const State& s, int J, double PI, const Edge& GTM, const Circ& GAMM, const Edge& GTJ,
-             const Circ& GAMJ, Station& W, Station& U) override {
-    solver::VINDJ(s, J, PI, GTM, GAMM, GTJ, GAMJ, W, U);
-  }
-  void DESPIK(const Sol& XIN, Sol& XOUT, double S, int& NSPIKE, int M, int N) override {
-    solver::DESPIK(XIN, XOUT, S, NSPIKE, M, N);
-  }
-  void QUADFT(const Station& X, const double* Y, double& C2, double& C1, double& C0) override {
-    solver::QUADFT(X, Y, C2, C1, C0);
-  }
-  void OPFIT(int& M, int N, const double* T, const double* Y, double* YF, double& SIG) override {
-    solver::OPFIT(M, N, T, Y, YF, SIG);
-  }
-  void FORCES(State& s) override { solver::FORCES(s); }
-};
-
-}  // namespace
+void RealSteps::SECTM(State& s, double FRAC) { rig::SECTM(s, FRAC); }
+void RealSteps::SECTJ(State& s, double FRAC) { rig::SECTJ(s, FRAC); }
+void RealSteps::AICMAT(State& s) { solver::AICMAT(s); }
+void RealSteps::RELAXV(State& s, Station& WM, Station& WJ, Station& UM, Station& UJ) {
+  solver::RELAXV(s, WM, WJ, UM, UJ);
+}
+void RealSteps::BROYDN(State& s, Sol& X, double STPMX, int& CHECK) {
+  solver::BROYDN(s, X, STPMX, CHECK);
+}
+void RealSteps::VINDM(const State& s, int J, double PI, const Edge& GTM, const Circ& GAMM,
+                      const Edge& GTJ, const Circ& GAMJ, Station& W, Station& U) {
+  solver::VINDM(s, J, PI, GTM, GAMM, GTJ, GAMJ, W, U);
+}
+void RealSteps::VINDJ(const State& s, int J, double PI, const Edge& GTM, const Circ& GAMM,
+                      const Edge& GTJ, const Circ& GAMJ, Station& W, Station& U) {
+  solver::VINDJ(s, J, PI, GTM, GAMM, GTJ, GAMJ, W, U);
+}
+void RealSteps::DESPIK(const Sol& XIN, Sol& XOUT, double S, int& NSPIKE, int M, int N) {
+  solver::DESPIK(XIN, XOUT, S, NSPIKE, M, N);
+}
+void RealSteps::QUADFT(const Station& X, const double* Y, double& C2, double& C1, double& C0) {
+  solver::QUADFT(X, Y, C2, C1, C0);
+}
+void RealSteps::OPFIT(int& M, int N, const double* T, const double* Y, double* YF, double& SIG) {
+  solver::OPFIT(M, N, T, Y, YF, SIG);
+}
+void RealSteps::FORCES(State& s) { solver::FORCES(s); }
 
 void AERO(State& s, int& IERR, int& ISPIKE) {
   RealSteps steps;
