@@ -3,52 +3,20 @@
 // restart of the Broyden solve (124-column difference Jacobian, Householder QR, Q^T).
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <fstream>
-#include <memory>
-#include <sstream>
-#include <string>
-
-#include "driver/initab.h"
-#include "driver/rdcase.h"
-#include "driver/rightm.h"
+#include "example_trim.h"
 #include "rig/sections.h"
-#include "rig/settrm.h"
 #include "solver/aic.h"
 #include "solver/broyden_core.h"
 #include "solver/resid.h"
 
 namespace {
 
-struct Example {
-  std::unique_ptr<kvn::State> sp = kvn::make_state();
-  std::istringstream text;
-  std::ostringstream console;
+// The example trim with the geometry and influence matrices built, and a simple start vector.
+struct Example : kvn::bench::ExampleTrim {
   kvn::Sol x;
 
   Example() {
-    std::ifstream in(std::string(KVN_SOURCE_DIR) + "/example/INPUT/KVN_DEM_IN.TXT");
-    std::stringstream buf;
-    buf << in.rdbuf();
-    text.str(buf.str());
     kvn::State& s = *sp;
-    s.io.out = &console;
-    s.cnst.EPS = std::ldexp(1.0, -50);
-    s.cnst.GRAV = 9.8055;
-    kvn::driver::INITAB(s);
-    s.io.casefile = kvn::LineReader(&text, "case");
-    std::string title;
-    int ierr = 0;
-    kvn::driver::RDCASE(s, title, ierr);
-    s.trim.X(1) = 0.01;
-    s.trim.X(2) = 0.25;
-    s.trim.X(3) = 0.1;
-    s.trim.X(4) = 0.6;
-    int status = 0;
-    kvn::rig::SETTRM(s, status);
-    s.geom.PHI = 0.3;
-    double RM = 0, RMF = 0, RMC = 0;
-    kvn::driver::RIGHTM(s, RM, RMF, RMC);
     kvn::rig::SECTM(s, 0.33);
     kvn::rig::SECTJ(s, 0.33);
     kvn::solver::AICMAT(s);
