@@ -61,6 +61,20 @@ inline double SUMSQF(const Sol& v, int n) {
   return big + small;
 }
 
+// Largest of term(1..n) (each term >= 0), or NaN as soon as one term is not a number: std::max
+// would drop it, and a residual that is not a number must never pass a tolerance test (every
+// test "largest < tol" is false for NaN).
+template <typename Term>
+double largest(int n, Term term) {
+  double m = 0.0;
+  for (int i = 1; i <= n; ++i) {
+    const double v = term(i);
+    if (std::isnan(v)) return v;
+    m = std::max(m, v);
+  }
+  return m;
+}
+
 // Householder QR of the leading n x n block of A (= b.RQR): on return the reflection vectors are
 // below and on the diagonal, c holds their scalars and d the diagonal of R.  Returns false when
 // the matrix is singular (a column that is zero from its diagonal down, or a zero last pivot).
@@ -276,16 +290,12 @@ void solve(BroydenWork& b, Sol& X, int n, double STPMX, Resid&& resid, int& CHEC
   Mat124& QT = b.QTQR;
   Iter it;
 
-  auto largest = [&](const Sol& v) {
-    double m = 0.0;
-    for (int i = 1; i <= n; ++i) m = std::max(m, std::abs(v(i)));
-    return m;
-  };
+  auto largest_residual = [&] { return largest(n, [&](int i) { return std::abs(F(i)); }); };
 
   CHECK = kOk;
   resid(X, F);
   it.f = 0.5 * SUMSQF(F, n);
-  double test = largest(F);
+  double test = largest_residual();
   if (test < kResidualTol) return;
 
   double sum = 0.0;
@@ -367,7 +377,7 @@ void solve(BroydenWork& b, Sol& X, int n, double STPMX, Resid&& resid, int& CHEC
     if (it.nondescent) {
       CHECK = kFailed;
     } else {
-      test = largest(F);
+      test = largest_residual();
       if (test < kResidualTol) {
         CHECK = kOk;
         return;
@@ -376,11 +386,10 @@ void solve(BroydenWork& b, Sol& X, int n, double STPMX, Resid&& resid, int& CHEC
 
     if (CHECK == kFailed) {
       if (restrt) return;
+      // den is NaN when f is (std::max returns its first argument), and so is gtest then.
       const double den = std::max(it.f, ffloor);
-      double gtest = 0.0;
-      for (int i = 1; i <= n; ++i) {
-        gtest = std::max(gtest, std::abs(b.g(i)) * std::max(std::abs(X(i)), 1.0) / den);
-      }
+      const double gtest =
+          largest(n, [&](int i) { return std::abs(b.g(i)) * std::max(std::abs(X(i)), 1.0) / den; });
       if (gtest < kGradTol) {
         CHECK = test < kLooseResidualTol ? kOk : kFailed;
         return;
@@ -388,10 +397,8 @@ void solve(BroydenWork& b, Sol& X, int n, double STPMX, Resid&& resid, int& CHEC
       restrt = true;
     } else {
       restrt = false;
-      double stest = 0.0;
-      for (int i = 1; i <= n; ++i) {
-        stest = std::max(stest, std::abs(X(i) - b.xold(i)) / std::max(std::abs(X(i)), 1.0));
-      }
+      const double stest = largest(
+          n, [&](int i) { return std::abs(X(i) - b.xold(i)) / std::max(std::abs(X(i)), 1.0); });
       if (stest < kStepTol) {
         CHECK = kFailed;
         return;
