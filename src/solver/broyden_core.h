@@ -164,6 +164,27 @@ inline void QRUPDT(BroydenWork& w, int n) {
   for (int i = 1; i <= k - 1; ++i) ROTATE(w, n, i, R(i, i), -R(i + 1, i));
 }
 
+// The change of F over the last step that the factors do not predict, w = F - Fold - Q t with
+// t = R s: w(i) = F(i) - Fold(i) - sum_j Q^T(j,i) t(j), the sum formed first and then subtracted.
+// A component below the noise level kUpdateNoise (|F(i)| + |Fold(i)|) is set to 0.  Returns false
+// when every component is 0 (the factors then stay as they are).
+inline bool unpredicted_change(BroydenWork& b, int n) {
+  const Mat124& QT = b.QTQR;
+  bool any = false;
+  for (int i = 1; i <= n; ++i) {
+    double sum = 0.0;
+    for (int j = 1; j <= n; ++j) sum += QT(j, i) * b.t(j);
+    double v = b.FVEC(i) - b.Fold(i) - sum;
+    if (std::abs(v) < kUpdateNoise * (std::abs(b.FVEC(i)) + std::abs(b.Fold(i)))) {
+      v = 0.0;
+    } else {
+      any = true;
+    }
+    b.w(i) = v;
+  }
+  return any;
+}
+
 // Per-call state of the iteration that the line search shares with the main loop.
 struct Iter {
   double f = 0, fold = 0, stpmax = 0;
@@ -319,18 +340,7 @@ void solve(BroydenWork& b, Sol& X, int n, double STPMX, Resid&& resid, int& CHEC
         for (int j = i; j <= n; ++j) v += R(i, j) * b.s(j);
         b.t(i) = v;
       }
-      bool skip = true;
-      for (int i = 1; i <= n; ++i) {
-        double v = F(i) - b.Fold(i);
-        for (int j = 1; j <= n; ++j) v -= QT(j, i) * b.t(j);
-        if (std::abs(v) < kUpdateNoise * (std::abs(F(i)) + std::abs(b.Fold(i)))) {
-          v = 0.0;
-        } else {
-          skip = false;
-        }
-        b.w(i) = v;
-      }
-      if (!skip) {
+      if (unpredicted_change(b, n)) {
         for (int i = 1; i <= n; ++i) {
           double v = 0.0;
           for (int j = 1; j <= n; ++j) v += QT(i, j) * b.w(j);

@@ -178,6 +178,35 @@ TEST(Broyden, ResidualThatIsNotANumberNeverConverges) {
   }
 }
 
+TEST(Broyden, UpdateVectorSubtractsTheWholePredictedChange) {
+  // w(i) = F(i) - Fold(i) - sum_j Q^T(j,i) t(j).  Component 1: F - Fold = 1 and two predicted
+  // terms of 2^-54 each; their sum 2^-53 subtracted from 1 gives 1 - 2^-53, whereas subtracting
+  // them one by one rounds back to 1 each time.  Component 2 lies under the noise level.
+  auto s = make_state();
+  BroydenWork& b = s->broyden;
+  const double tiny = std::ldexp(1.0, -54);
+  b.FVEC(1) = 1.5;
+  b.Fold(1) = 0.5;
+  b.FVEC(2) = 2.0;
+  b.Fold(2) = 2.0 - 1e-12;
+  b.QTQR(1, 1) = 1.0;
+  b.QTQR(2, 1) = 1.0;
+  b.QTQR(1, 2) = 0.0;
+  b.QTQR(2, 2) = 0.0;
+  b.t(1) = tiny;
+  b.t(2) = tiny;
+  const double expected = b.FVEC(1) - b.Fold(1) - (b.QTQR(1, 1) * b.t(1) + b.QTQR(2, 1) * b.t(2));
+  ASSERT_NE(expected, b.FVEC(1) - b.Fold(1) - b.QTQR(1, 1) * b.t(1) - b.QTQR(2, 1) * b.t(2));
+  EXPECT_TRUE(broyden::unpredicted_change(b, 2));
+  EXPECT_EQ(b.w(1), expected);
+  EXPECT_EQ(b.w(1), 1.0 - 2 * tiny);
+  EXPECT_EQ(b.w(2), 0.0);
+
+  // Every component under its noise level: no update.
+  b.FVEC(1) = b.Fold(1) + 2 * tiny;
+  EXPECT_FALSE(broyden::unpredicted_change(b, 2));
+}
+
 TEST(Broyden, DifferenceStepsOfTheJacobian) {
   // The Jacobian perturbs one variable at a time: by 1e-5 when |x| < 1e-5, else by 1e-5 |x|,
   // rounded to the step that x + h represents.
