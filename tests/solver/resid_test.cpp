@@ -14,9 +14,7 @@ namespace {
 
 using kvn::testing::ExampleFlow;
 
-void resid(State& s, const Sol& x, Sol& f) {
-  RESID(s, x.ptr(1), x.ptr(32), x.ptr(63), x.ptr(94), f.ptr(1));
-}
+void resid(State& s, const Sol& x, Sol& f) { RESID(s, x, f); }
 
 // Trailing strengths of the circulations in SPAN, with the foot edges.
 void trailing(const State& s, Edge& gtm, Edge& gtj) {
