@@ -30,7 +30,7 @@ inline int thread_count() { return omp_in_parallel() ? 1 : omp_get_max_threads()
 // One step of waiting for another thread: a short spin, then the processor is offered to other
 // threads.  spins counts the steps of the wait so far.
 inline void spin_wait(int& spins) {
-  if (++spins < 4000) {
+  if (++spins < 100) {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
 #endif

@@ -100,51 +100,80 @@ inline bool householder_vector(BroydenWork& b, int n, int k) {
   return true;
 }
 
+// Two neighbouring columns' elements side by side in one register (GCC's vector extension: SSE2
+// on x86-64).  Each lane is computed as a single number is, so that no result changes; a group
+// of an even number of columns is handled as pairs, a single column as a number.
+typedef double Pair __attribute__((vector_size(16)));
+template <int m>
+using Lane = std::conditional_t<m % 2 == 0, Pair, double>;
+template <int m>
+constexpr int kLanes = m % 2 == 0 ? m / 2 : m;
+template <int m>
+constexpr int kLaneWidth = m % 2 == 0 ? 2 : 1;
+
+// Row i of M in column j (and j + 1 for a pair).
+template <typename V>
+V get(const Mat124& M, int i, int j) {
+  if constexpr (std::is_same_v<V, Pair>) {
+    return Pair{M(i, j), M(i, j + 1)};
+  } else {
+    return M(i, j);
+  }
+}
+inline void put(Mat124& M, int i, int j, double v) { M(i, j) = v; }
+inline void put(Mat124& M, int i, int j, Pair v) {
+  M(i, j) = v[0];
+  M(i, j + 1) = v[1];
+}
+
 // Applies reflection k (vector v = column k of R from row k, scalar ck) to rows k..n of the m
 // columns c0..c0+m-1 of M: tau = (v . M(k..n, col)) / ck, M(i, col) -= tau v(i).  The columns'
 // sums are formed side by side, each in increasing i.
 template <int m>
 void reflect_group(const Mat124& R, double ck, int n, int k, Mat124& M, int c0) {
-  double dot[m] = {};
+  using V = Lane<m>;
+  constexpr int L = kLanes<m>, W = kLaneWidth<m>;
+  V dot[L] = {};
   for (int i = k; i <= n; ++i) {
     const double v = R(i, k);
 #pragma GCC unroll 4
-    for (int q = 0; q < m; ++q) dot[q] += v * M(i, c0 + q);
+    for (int l = 0; l < L; ++l) dot[l] += v * get<V>(M, i, c0 + W * l);
   }
   double tau[m];
 #pragma GCC unroll 4
-  for (int q = 0; q < m; ++q) tau[q] = dot[q] / ck;
-  for (int i = k; i <= n; ++i) {
-    const double v = R(i, k);
+  for (int l = 0; l < L; ++l) {
+    const V t = dot[l] / ck;
+    if constexpr (W == 2) {
+      tau[2 * l] = t[0];
+      tau[2 * l + 1] = t[1];
+    } else {
+      tau[l] = t;
+    }
+  }
 #pragma GCC unroll 4
-    for (int q = 0; q < m; ++q) M(i, c0 + q) -= tau[q] * v;
+  for (int q = 0; q < m; ++q) {
+    const double tq = tau[q];
+#pragma omp simd
+    for (int i = k; i <= n; ++i) M(i, c0 + q) -= tq * R(i, k);
   }
 }
 
-// Columns c0..c1 of M handled in groups of kGroup by body<m>(first column of the group).
-constexpr int kGroup = 4;
-template <typename Body>
+// Columns c0..c1 handled in groups by body<m>(first column of the group): groups of W while they
+// fill, then one column at a time.  The loops over a group's columns are unrolled (GCC unroll),
+// so that each column's sum or running value stays in a register of its own.
+template <int W, typename Body>
 void column_groups(int c0, int c1, Body&& body) {
   int c = c0;
-  for (; c + kGroup - 1 <= c1; c += kGroup) body.template operator()<kGroup>(c);
-  switch (c1 - c + 1) {
-    case 3:
-      body.template operator()<3>(c);
-      break;
-    case 2:
-      body.template operator()<2>(c);
-      break;
-    case 1:
-      body.template operator()<1>(c);
-      break;
-    default:
-      break;
-  }
+  for (; c + W - 1 <= c1; c += W) body.template operator()<W>(c);
+  for (; c <= c1; ++c) body.template operator()<1>(c);
 }
+
+// Columns side by side in the reflections and in the sums over columns of the factors.
+constexpr int kGroup = 4;
 
 // Reflection k applied to columns c0..c1 of M.
 inline void reflect(const Mat124& R, double ck, int n, int k, Mat124& M, int c0, int c1) {
-  column_groups(c0, c1, [&]<int m>(int c) { reflect_group<m>(R, ck, n, k, M, c); });
+  column_groups<kGroup>(c0, c1, [&]<int m>(int c) { reflect_group<m>(R, ck, n, k, M, c); });
 }
 
 // Householder QR of the leading n x n block of A (= b.RQR): on return the reflection vectors are
@@ -160,14 +189,13 @@ inline bool QRDCMP(BroydenWork& b, int n) {
   return b.d(n) != 0.0;
 }
 
-// One Jacobi rotation of rows i and i+1 of R (columns i..n) and of Q^T (all columns), chosen so
-// that it annihilates b against a.  R receives it at once; its coefficients (c, s) are
-// returned for Q^T, which rotate_QT gives all the rotations of an update at the end (Q^T is not
-// read while they are chosen).
+// One Jacobi rotation of rows i and i+1, chosen so that it annihilates b against a: its
+// coefficients (c, s), with which row i becomes c y - s v and row i+1 becomes s y + c v for the
+// rows' elements y and v.  QRUPDT applies the rotations of an update to R and to Q^T.
 struct Rotation {
   double c, s;
 };
-inline Rotation ROTATE(BroydenWork& w, int n, int i, double a, double b) {
+inline Rotation ROTATE(double a, double b) {
   double c, s;
   if (a == 0.0) {
     c = 0.0;
@@ -181,14 +209,74 @@ inline Rotation ROTATE(BroydenWork& w, int n, int i, double a, double b) {
     s = std::copysign(1.0 / std::sqrt(1.0 + q * q), b);
     c = q * s;
   }
-  Mat124& R = w.RQR;
-  for (int j = i; j <= n; ++j) {
-    const double y = R(i, j), v = R(i + 1, j);
-    R(i, j) = c * y - s * v;
-    R(i + 1, j) = s * y + c * v;
-  }
   return {c, s};
 }
+
+// The rotations of an update and the change of row 1 applied to the m columns c0..c0+m-1 of R
+// side by side (groups taken in increasing order of columns).  Column j receives the first
+// sweep's rotations i = min(j, k-1) down to 1, then R(1, j) += t(1) s(j), then the second
+// sweep's rotations i = 1 up to min(j, k-1); rotation i of the second sweep is formed from
+// column i (its R(i,i) and R(i+1,i)) once that column has received the rotations before it.
+// The running row of each column stays in a register.  Every element receives the same
+// operations in the same order as when each rotation is applied to whole rows.
+template <int m>
+void rotate_R_group(BroydenWork& w, int k, int c0) {
+  Mat124& R = w.RQR;
+  double carry[m];
+  int top[m];  // the last rotation that reaches each column
+#pragma GCC unroll 4
+  for (int q = 0; q < m; ++q) {
+    top[q] = std::min(c0 + q, k - 1);
+    carry[q] = R(top[q] + 1, c0 + q);
+  }
+  // First sweep: each column's rotations above those common to the group, then the common ones.
+  for (int q = 1; q < m; ++q) {
+    for (int i = top[q]; i > top[0]; --i) {
+      const double c = w.down_c(i), s = w.down_s(i);
+      const double y = R(i, c0 + q), v = carry[q];
+      R(i + 1, c0 + q) = s * y + c * v;
+      carry[q] = c * y - s * v;
+    }
+  }
+  for (int i = top[0]; i >= 1; --i) {
+    const double c = w.down_c(i), s = w.down_s(i);
+#pragma GCC unroll 4
+    for (int q = 0; q < m; ++q) {
+      const double y = R(i, c0 + q), v = carry[q];
+      R(i + 1, c0 + q) = s * y + c * v;
+      carry[q] = c * y - s * v;
+    }
+  }
+#pragma GCC unroll 4
+  for (int q = 0; q < m; ++q) carry[q] += w.t(1) * w.s(c0 + q);
+  // Second sweep: the rotations formed by earlier columns, then those formed in the group.
+  const int known = std::min(c0 - 1, top[0]);
+  for (int i = 1; i <= known; ++i) {
+    const double c = w.up_c(i), s = w.up_s(i);
+#pragma GCC unroll 4
+    for (int q = 0; q < m; ++q) {
+      const double y = carry[q], v = R(i + 1, c0 + q);
+      R(i, c0 + q) = c * y - s * v;
+      carry[q] = s * y + c * v;
+    }
+  }
+  for (int i = known + 1; i <= top[m - 1]; ++i) {
+    const int qi = i - c0;  // the column that forms rotation i
+    const Rotation r = ROTATE(carry[qi], -R(i + 1, c0 + qi));
+    w.up_c(i) = r.c;
+    w.up_s(i) = r.s;
+    for (int q = qi; q < m; ++q) {
+      const double y = carry[q], v = R(i + 1, c0 + q);
+      R(i, c0 + q) = r.c * y - r.s * v;
+      carry[q] = r.s * y + r.c * v;
+    }
+  }
+#pragma GCC unroll 4
+  for (int q = 0; q < m; ++q) R(top[q] + 1, c0 + q) = carry[q];
+}
+
+// Columns side by side in the rotations of Q^T.
+constexpr int kRotateGroup = 8;
 
 // The rotations of an update, rows (i, i+1) for i = k-1 down to 1 and then i = 1 up to k-1,
 // applied to the m columns c0..c0+m-1 of Q^T side by side.  Row i+1 (first sweep) or row i
@@ -197,37 +285,39 @@ inline Rotation ROTATE(BroydenWork& w, int n, int i, double a, double b) {
 // each rotation is applied to the whole rows.
 template <int m>
 void rotate_group(BroydenWork& w, int k, int c0) {
+  using V = Lane<m>;
+  constexpr int L = kLanes<m>, W = kLaneWidth<m>;
   Mat124& QT = w.QTQR;
-  double carry[m];
+  V carry[L];
 #pragma GCC unroll 4
-  for (int q = 0; q < m; ++q) carry[q] = QT(k, c0 + q);
+  for (int l = 0; l < L; ++l) carry[l] = get<V>(QT, k, c0 + W * l);
   for (int i = k - 1; i >= 1; --i) {
     const double c = w.down_c(i), s = w.down_s(i);
 #pragma GCC unroll 4
-    for (int q = 0; q < m; ++q) {
-      const double y = QT(i, c0 + q), v = carry[q];
-      QT(i + 1, c0 + q) = s * y + c * v;
-      carry[q] = c * y - s * v;
+    for (int l = 0; l < L; ++l) {
+      const V y = get<V>(QT, i, c0 + W * l), v = carry[l];
+      put(QT, i + 1, c0 + W * l, s * y + c * v);
+      carry[l] = c * y - s * v;
     }
   }
   for (int i = 1; i <= k - 1; ++i) {
     const double c = w.up_c(i), s = w.up_s(i);
 #pragma GCC unroll 4
-    for (int q = 0; q < m; ++q) {
-      const double y = carry[q], v = QT(i + 1, c0 + q);
-      QT(i, c0 + q) = c * y - s * v;
-      carry[q] = s * y + c * v;
+    for (int l = 0; l < L; ++l) {
+      const V y = carry[l], v = get<V>(QT, i + 1, c0 + W * l);
+      put(QT, i, c0 + W * l, c * y - s * v);
+      carry[l] = s * y + c * v;
     }
   }
 #pragma GCC unroll 4
-  for (int q = 0; q < m; ++q) QT(k, c0 + q) = carry[q];
+  for (int l = 0; l < L; ++l) put(QT, k, c0 + W * l, carry[l]);
 }
 
 // Rank-one update: afterwards Q^T and R (b.QTQR, b.RQR) are the QR factors of Q (R + t s^T),
-// with t = b.t and s = b.s (t is overwritten).
+// with t = b.t and s = b.s (t is overwritten).  The first sweep's rotations are formed from t
+// alone; R and Q^T then receive the rotations column by column (rotate_R_group, rotate_group).
 inline void QRUPDT(BroydenWork& w, int n) {
   Sol& t = w.t;
-  Mat124& R = w.RQR;
   int k = 1;
   for (int i = n; i >= 2; --i) {
     if (t(i) != 0.0) {
@@ -236,7 +326,7 @@ inline void QRUPDT(BroydenWork& w, int n) {
     }
   }
   for (int i = k - 1; i >= 1; --i) {
-    const Rotation r = ROTATE(w, n, i, t(i), -t(i + 1));
+    const Rotation r = ROTATE(t(i), -t(i + 1));
     w.down_c(i) = r.c;
     w.down_s(i) = r.s;
     if (t(i) == 0.0) {
@@ -249,13 +339,8 @@ inline void QRUPDT(BroydenWork& w, int n) {
       t(i) = std::abs(t(i + 1)) * std::sqrt(1.0 + q * q);
     }
   }
-  for (int j = 1; j <= n; ++j) R(1, j) += t(1) * w.s(j);
-  for (int i = 1; i <= k - 1; ++i) {
-    const Rotation r = ROTATE(w, n, i, R(i, i), -R(i + 1, i));
-    w.up_c(i) = r.c;
-    w.up_s(i) = r.s;
-  }
-  column_groups(1, n, [&]<int m>(int c) { rotate_group<m>(w, k, c); });
+  column_groups<kGroup>(1, n, [&]<int m>(int c) { rotate_R_group<m>(w, k, c); });
+  column_groups<kRotateGroup>(1, n, [&]<int m>(int c) { rotate_group<m>(w, k, c); });
 }
 
 // y = M x for the leading n x n block of M (its upper triangle with the diagonal when upper is
@@ -277,7 +362,7 @@ inline void multiply(const Mat124& M, const Sol& x, int n, Sol& y, bool upper) {
 // when every component is 0 (the factors then stay as they are).
 inline bool unpredicted_change(BroydenWork& b, int n) {
   Sol& sum = b.w;
-  column_groups(1, n, [&]<int m>(int c) {
+  column_groups<kGroup>(1, n, [&]<int m>(int c) {
     double v[m] = {};
     for (int j = 1; j <= n; ++j) {
 #pragma GCC unroll 4
@@ -432,7 +517,7 @@ void jacobian(BroydenWork& b, Sol& X, int n, Resid& resid) {
 inline void form_QT(BroydenWork& b, int n) {
   const Mat124& R = b.RQR;
   Mat124& QT = b.QTQR;
-  column_groups(1, n, [&]<int m>(int c) {
+  column_groups<kGroup>(1, n, [&]<int m>(int c) {
     for (int col = c; col < c + m; ++col) {
       for (int i = 1; i <= n; ++i) QT(i, col) = 0.0;
       QT(col, col) = 1.0;
@@ -670,7 +755,7 @@ void iterate(BroydenWork& b, Sol& X, int n, double STPMX, Resid& resid, int& CHE
     // Newton step p = -R^-1 Q^T F and gradient g = R^T Q^T F of f.
     multiply(QT, F, n, b.p, false);
     for (int i = 1; i <= n; ++i) b.p(i) = -b.p(i);
-    column_groups(1, n, [&]<int m>(int c) {
+    column_groups<kGroup>(1, n, [&]<int m>(int c) {
       double v[m] = {};
       for (int j = 1; j <= c; ++j) {
 #pragma GCC unroll 4

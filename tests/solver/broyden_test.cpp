@@ -211,6 +211,90 @@ TEST(Broyden, UpdateVectorSubtractsTheWholePredictedChange) {
   EXPECT_FALSE(broyden::unpredicted_change(b, 2));
 }
 
+// The rank-one update as its rotations read when each is applied to whole rows: sweep one on
+// rows (i, i+1) for i = k-1 down to 1 with rotations formed from t, the change of row 1, sweep
+// two for i = 1 up to k-1 with rotations formed from R(i,i), R(i+1,i); R receives each rotation
+// on its columns i..n, Q^T on all columns.
+void rank_one_update_by_rows(BroydenWork& w, int n) {
+  auto rotate = [&](int i, double a, double b) {
+    const broyden::Rotation r = broyden::ROTATE(a, b);
+    for (int j = i; j <= n; ++j) {
+      const double y = w.RQR(i, j), v = w.RQR(i + 1, j);
+      w.RQR(i, j) = r.c * y - r.s * v;
+      w.RQR(i + 1, j) = r.s * y + r.c * v;
+    }
+    for (int j = 1; j <= n; ++j) {
+      const double y = w.QTQR(i, j), v = w.QTQR(i + 1, j);
+      w.QTQR(i, j) = r.c * y - r.s * v;
+      w.QTQR(i + 1, j) = r.s * y + r.c * v;
+    }
+  };
+  Sol& t = w.t;
+  int k = 1;
+  for (int i = n; i >= 2; --i) {
+    if (t(i) != 0.0) {
+      k = i;
+      break;
+    }
+  }
+  for (int i = k - 1; i >= 1; --i) {
+    rotate(i, t(i), -t(i + 1));
+    if (t(i) == 0.0) {
+      t(i) = std::abs(t(i + 1));
+    } else if (std::abs(t(i)) > std::abs(t(i + 1))) {
+      const double q = t(i + 1) / t(i);
+      t(i) = std::abs(t(i)) * std::sqrt(1.0 + q * q);
+    } else {
+      const double q = t(i) / t(i + 1);
+      t(i) = std::abs(t(i + 1)) * std::sqrt(1.0 + q * q);
+    }
+  }
+  for (int j = 1; j <= n; ++j) w.RQR(1, j) += t(1) * w.s(j);
+  for (int i = 1; i <= k - 1; ++i) rotate(i, w.RQR(i, i), -w.RQR(i + 1, i));
+}
+
+TEST(Broyden, RankOneUpdateGivesEachElementTheOperationsOfTheRowRotations) {
+  // QRUPDT applies the rotations column by column; every element of R and Q^T must come out
+  // bit for bit as from the rotations applied to whole rows.  t with trailing zeros shortens the
+  // sweeps (k < n); a zero inside t takes the rotation's a = 0 branch.
+  // clang-format off
+  const struct { const char* what; int n, k, zero_at; } cases[] = {
+    {"one equation",           1,   1, 0},
+    {"five, full sweeps",      5,   5, 0},
+    {"124, full sweeps",       124, 124, 0},
+    {"124, sweeps end at 70",  124, 70, 0},
+    {"124, t(30) zero",        124, 124, 30},
+    {"11, sweeps end at 2",    11,  2, 0},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto a = make_state(), b = make_state();
+    BroydenWork& w = a->broyden;
+    for (int j = 1; j <= c.n; ++j) {
+      for (int i = 1; i <= c.n; ++i) {
+        w.RQR(i, j) = i <= j ? std::sin(0.37 * i + 1.91 * j) + (i == j ? 2.0 : 0.0) : 0.0;
+        w.QTQR(i, j) = std::cos(0.53 * i - 0.29 * j);
+      }
+      w.t(j) = j <= c.k && j != c.zero_at ? std::sin(2.3 * j) + 0.1 : 0.0;
+      w.s(j) = std::cos(1.7 * j) / 3.0;
+    }
+    b->broyden = w;
+    broyden::QRUPDT(w, c.n);
+    rank_one_update_by_rows(b->broyden, c.n);
+    for (int j = 1; j <= c.n; ++j) {
+      for (int i = 1; i <= c.n; ++i) {
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(w.RQR(i, j)),
+                  std::bit_cast<std::uint64_t>(b->broyden.RQR(i, j)))
+            << "R(" << i << "," << j << ")";
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(w.QTQR(i, j)),
+                  std::bit_cast<std::uint64_t>(b->broyden.QTQR(i, j)))
+            << "QT(" << i << "," << j << ")";
+      }
+    }
+  }
+}
+
 TEST(Broyden, DifferenceStepsOfTheJacobian) {
   // The Jacobian perturbs one variable at a time: by 1e-5 when |x| < 1e-5, else by 1e-5 |x|,
   // rounded to the step that x + h represents.
