@@ -239,10 +239,8 @@ def bounds(start, vals, awa):
     u3 = min(x3 + 0.05, 0.18 if j else 0.36)
     U[2] = (u3, False)
     L[2] = (min(max(x3 - 0.05, x3min), u3), False)
-    if U[3] is not None:
-        L[3] = (min(max(x4 - 0.15, x4min), U[3][0]), False)
-    else:
-        L[3] = (max(x4 - 0.15, x4min), False)
+    l4 = max(x4 - 0.15, x4min)
+    L[3] = U[3] if U[3] is not None and l4 > U[3][0] else (l4, False)
     return U, L
 
 
@@ -421,7 +419,8 @@ def main():
     pr.add_argument("--answer", "-a", default="N", help="N, Y or NY (default N)")
     pr.add_argument("-j", "--jobs", type=int, default=3, help="runs at a time (default 3)")
     pr.add_argument("--out", "-o", default="casetable-out", help="folder of the run folders")
-    pr.add_argument("--timeout", type=float, default=1800.0, help="seconds per run (default 1800)")
+    pr.add_argument("--timeout", type=float, default=7200.0,
+                    help="seconds per run before it is stopped and shown as timeout (default 7200)")
     pr.add_argument("--cl", action="store_true", help="add the section CL range of both sails")
     pr.add_argument("cases", nargs="+", help="case files or folders of case files")
     pt = sub.add_parser("table", help="tabulate existing run folders")
