@@ -68,12 +68,12 @@ def case_files(args):
         if os.path.isdir(a):
             found = sorted(f for f in os.listdir(a) if CASE_RE.match(f))
             if not found:
-                sys.exit(f"casetable: no KVN_<code>_IN.TXT in {a}")
+                sys.exit(f"casetable: no KVN_<code>_IN.TXT with a 3-character code in {a}")
             files += [os.path.join(a, f) for f in found]
         elif os.path.isfile(a) and CASE_RE.match(os.path.basename(a)):
             files.append(a)
         else:
-            sys.exit(f"casetable: {a} is neither a case file KVN_<code>_IN.TXT nor a folder")
+            sys.exit(f"casetable: {a} is neither a case file KVN_<code>_IN.TXT (3-character code) nor a folder")
     return files
 
 
