@@ -73,7 +73,8 @@ def case_files(args):
         elif os.path.isfile(a) and CASE_RE.match(os.path.basename(a)):
             files.append(a)
         else:
-            sys.exit(f"casetable: {a} is neither a case file KVN_<code>_IN.TXT (3-character code) nor a folder")
+            sys.exit(f"casetable: {a} is neither a case file KVN_<code>_IN.TXT "
+                     "(3-character code) nor a folder")
     return files
 
 
