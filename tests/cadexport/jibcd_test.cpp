@@ -200,7 +200,9 @@ class JibcdRaisedClew : public ::testing::Test {
     ASSERT_LT(s().geom.NCLEW, 31);
   }
   State& s() { return jib.c.s(); }
-  Jib jib{{{kValueHCLEW, "2.5"}}};
+  // The sheeting point on the deck outline: the example's sheeting angle would put the steeper
+  // sheet of the raised clew beyond the rail.
+  Jib jib{{{kValueHCLEW, "2.5"}, {kValueSHEETA, "100.0"}}};
 };
 
 TEST_F(JibcdRaisedClew, ClewSectionNetworkFootAndLuff) {

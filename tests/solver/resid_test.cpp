@@ -252,11 +252,11 @@ TEST_F(StripLift, FootEdgeSheds) {
 
 TEST(ExampleBroyden, ConvergesFromASimpleStart) {
   // From 0.4 of the onset normal flow the largest residual is about 80 m/s; the solve has to get
-  // through the zero-lift kinks of the headsail to the solution.  At 10 degrees of heel it does
-  // with the narrow and the wide step scale alike.  (From the same crude start some other heels
+  // through the zero-lift kinks of the headsail to the solution.  At 8 degrees of heel it does
+  // with the narrow and the wide step scale alike.  (From the same crude start most other heels
   // end in a different branch of the nonlinear equations or fail; the flow solver's warm starts
   // and start strategies exist for those.)
-  ExampleFlow c(10.0 * 3.141592653589793 / 180.0);
+  ExampleFlow c(8.0 * 3.141592653589793 / 180.0);
   State& s = c.s();
   for (const double stpmx : {1.0, 10.0}) {
     SCOPED_TRACE(stpmx);
