@@ -14,7 +14,9 @@ compare  pairs the run folders of two such folders by name and prints both rows 
          with the changes of heel, F_drive and F_merit.
 
 Columns: case and answer; final heel (deg), F_drive and F_merit (N), spike count of the final
-flow solution, number of BOXOPT evaluations, how the run ended, and the final trim X1..X4.
+flow solution, number of BOXOPT evaluations, number of failure lines among the console's trim
+lines (failed trim points, the silent preliminary pass included), the final trim X1..X4, and how
+the run ended.
 --cl adds the range of the section lift coefficients of both sails over their stations
 (from KVN/Coeff_<code>.TXT).
 
@@ -283,6 +285,7 @@ def read_run(run_dir):
     r["spikes"] = None if sp is None else int(sp)
     nf = next((l for l in lines if l.startswith(" BOXOPT used ")), None)
     r["nfev"] = int(nf.split()[2]) if nf else None
+    r["failed"] = sum(1 for _, t in trims if failure_text(t[1]))
     xs = [result_value(lines, f"X{i} = ") for i in range(1, 5)]
     r["trim"] = xs if None not in xs else None
 
@@ -356,7 +359,7 @@ def row(r, cl):
         trim = [f"{x:.4f}{m:<2}" for x, m in zip(r["trim"], r["marks"])]
     cells = [f"{r['code']:<4}", r["answer"], f"{fnum(r['heel'], '.2f'):>6}",
              f"{fnum(r['fdrive'], '.1f'):>8}", f"{fnum(r['fmerit'], '.1f'):>8}",
-             f"{fnum(r['spikes'], 'd'):>3}", f"{fnum(r['nfev'], 'd'):>4}"]
+             f"{fnum(r['spikes'], 'd'):>3}", f"{fnum(r['nfev'], 'd'):>4}", f"{r['failed']:>4}"]
     cells += [f"{t:>8}" for t in trim]
     if cl:
         c = r["cl"]
@@ -367,7 +370,7 @@ def row(r, cl):
 
 
 def header(cl):
-    h = "case a   heel  F_drive  F_merit spk nfev       X1       X2       X3       X4"
+    h = "case a   heel  F_drive  F_merit spk nfev fail       X1       X2       X3       X4"
     if cl:
         h += "  CL main     CL jib   "
     return h + " ended"
