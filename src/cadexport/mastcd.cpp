@@ -47,17 +47,17 @@ void MASTCD(State& s, const std::string& CASE, const std::string& TITLE) {
   h.XBOW = -(g.SAILJ + g.DMAST1 + 0.02 * c.LWL);
   auto x_at = [&](int i) { return h.XBOW + i * c.LOA / 20.0; };
   out.cmd("_InterpCrv");
-  for (int i = 0; i <= 20; ++i) out.point(x_at(i), rig::deck_y(h, x_at(i)), -g.HB);
+  for (int i = 0; i <= 20; ++i) out.point(x_at(i), rig::deck_y(s, x_at(i)), -g.HB);
   out.cmd("_Enter");
 
   const double x20 = x_at(20);
   out.cmd("_Lines");
-  out.point(x20, rig::deck_y(h, x20), -g.HB);
-  out.point(x20, -rig::deck_y(h, x20), -g.HB);
+  out.point(x20, rig::deck_y(s, x20), -g.HB);
+  out.point(x20, -rig::deck_y(s, x20), -g.HB);
   out.cmd("_Enter");
 
   out.cmd("_InterpCrv");
-  for (int i = 0; i <= 20; ++i) out.point(x_at(i), -rig::deck_y(h, x_at(i)), -g.HB);
+  for (int i = 0; i <= 20; ++i) out.point(x_at(i), -rig::deck_y(s, x_at(i)), -g.HB);
   out.cmd("_Enter");
 
   out.cmd("_Lines");

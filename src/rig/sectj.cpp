@@ -358,7 +358,7 @@ void SECTJ(State& s, double FRAC) {
   for (int k = 31; k >= kDeckShadowTop; --k) {
     double xr = 0;
     RTDECK(s, xr, vt.CPXJ(k), vt.CPYJ(k), vt.CPZJ(k), TANBJ[k]);
-    const double yd = deck_y(s.hull, xr);
+    const double yd = deck_y(s, xr);
     const double hk = (g.HB + vt.CPZJ(k)) * g.COSPHI - g.SINPHI * vt.CPYJ(k);
     if (yd <= 0) break;
     const double d = (g.SINPHI - 0.06) - hk / yd;
