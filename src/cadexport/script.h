@@ -16,6 +16,7 @@ class Script {
   void cmd(const std::string& text);
   // "_Zoom" is stored with five characters but written A6: a blank, then _Zoom.
   void zoom();
+  // Every number carries its sign; a zero is written with a plus sign, however it was computed.
   void point(double x, double y, double z);
   void number(double v);
   void line(const std::string& text);  // any text at its own length

@@ -160,6 +160,9 @@ TEST_F(MastcdTest, DeckOutlineTransomAndSheet) {
   // The deck is a real outline: wider than the mast, narrower than the hull is long.
   EXPECT_GT(widest, 0.5);
   EXPECT_LT(widest, 0.25 * s.cnst.LOA);
+  // Both sides start at the bow with no width: a zero is written with its plus sign.
+  EXPECT_EQ(l.at(cv[0].first_line + 1), "-.3952000000E+01,+.0000000000E+00,-.1400000000E+01");
+  EXPECT_EQ(l.at(cv[2].first_line + 1), "-.3952000000E+01,+.0000000000E+00,-.1400000000E+01");
   // The stern lies aft of the maximum beam: the transom spans the full beam.
   EXPECT_NEAR(side1[20].y, 1.65, kRecordTol);
   // The transom joins the two sides at the stern.
