@@ -26,9 +26,8 @@ double unsigned_zero(double v) { return v == 0.0 ? 0.0 : v; }
 
 }  // namespace
 
-void Script::cmd(const std::string& text) { os_ << text << '\n'; }
-void Script::zoom() { fmt::write(os_, "(A6)", {"_Zoom"}); }
 void Script::line(const std::string& text) { os_ << text << '\n'; }
+void Script::zoom() { fmt::write(os_, "(A6)", {"_Zoom"}); }
 
 void Script::point(double x, double y, double z) {
   fmt::write(os_, "(SP,E16.10,A1,SP,E16.10,A1,SP,E16.10)",
@@ -42,8 +41,8 @@ void Script::head(const std::string& first, const std::string& second) {
   line(first);
   line(second);
   line(";");
-  cmd("_noEcho");
-  cmd("_SetRedrawOff");
+  line("_noEcho");
+  line("_SetRedrawOff");
 }
 
 std::string Script::comment(const std::string& what) {

@@ -79,7 +79,7 @@ TEST_F(ScriptTest, CommandsKeepTheirTrailingBlanksAndZoomIsRightAligned) {
   // clang-format on
   {
     Script out(*s, "TST_", "ABC");
-    for (const std::string& c : stored) out.cmd(c);
+    for (const std::string& c : stored) out.line(c);
     out.zoom();
   }
   const auto l = lines();
@@ -117,7 +117,7 @@ TEST_F(ScriptTest, ExistingFileIsWrittenAnewFromItsStart) {
     std::ofstream old(dir.path() / "KVN" / "TST_ABC.TXT");
     for (int i = 0; i < 100; ++i) old << "an older and longer script line\n";
   }
-  { Script(*s, "TST_", "ABC").cmd("_Enter"); }
+  { Script(*s, "TST_", "ABC").line("_Enter"); }
   EXPECT_EQ(lines(), std::vector<std::string>{"_Enter"});
 }
 
