@@ -271,10 +271,11 @@ bool derive_stations_and_hull(State& s, CaseInput& in) {
   h.CLK2 = 6.2 * h.QAL;
 
   // Deck outline: half-breadth cubic with y(0) = BDECK/2, y(XBOW) = 0, y(XBMAX) = BHALF and
-  // zero slope at XBMAX.
+  // zero slope at XBMAX; aft of XBMAX the half-breadth stays at BHALF.
   const double xb = in.XBMAX;
   h.DECKD = 0.5 * in.BDECK;
   h.XBOW = xbow;
+  h.XBMAX = xb;
   h.DECKA = ((h.DECKD - g.BHALF) * (2.0 * xb - h.XBOW) / (xb * xb) - h.DECKD / h.XBOW) /
             ((xb - h.XBOW) * (xb - h.XBOW));
   h.DECKB = (h.DECKD - g.BHALF) / (xb * xb) - 2.0 * h.DECKA * xb;
@@ -285,12 +286,12 @@ bool derive_stations_and_hull(State& s, CaseInput& in) {
   const double xm = g.XTACK + 0.5 * g.LJ / g.SLOPE;
   g.XSHEET = xc + (xc - xm) * g.HCLEW / (0.5 * g.LJ - g.HCLEW);
   if (g.SHEETA == 100.0) {
-    g.YSHEET = rig::deck_y(h, g.XSHEET);
+    g.YSHEET = rig::deck_y(s, g.XSHEET);
     g.SHEETA = std::atan(g.YSHEET / (g.XSHEET - g.XTACK));
   } else {
     g.SHEETA = g.SHEETA * c.DEG;
     g.YSHEET = (g.XSHEET - g.XTACK) * std::tan(g.SHEETA);
-    if (g.YSHEET > rig::deck_y(h, g.XSHEET)) {
+    if (g.YSHEET > rig::deck_y(s, g.XSHEET)) {
       message(s, {"sheeting point on deck beyond foot-rail"});
       message(s, {"use whisker-pole"});
       c.LWHISK = true;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "case_fixture.h"
+#include "keelboat_case.h"
 #include "driver/rightm.h"
 #include "rig/rootsearch.h"
 #include "rig/spline.h"
@@ -129,15 +130,75 @@ TEST(ExampleCase, DeckOutlineCubic) {
   const double xbmax = 1.5;
   auto slope = [&](double x) { return (3.0 * h.DECKA * x + 2.0 * h.DECKB) * x + h.DECKC; };
   EXPECT_NEAR(h.XBOW, -(3.6 + 0.18 + 0.02 * 8.6), 1e-14);
-  EXPECT_NEAR(rig::deck_y(h, h.XBOW), 0.0, 1e-14);
-  EXPECT_NEAR(rig::deck_y(h, 0.0), 1.45, 1e-14);
-  EXPECT_NEAR(rig::deck_y(h, xbmax), 1.65, 1e-14);
+  EXPECT_NEAR(rig::deck_y(*r.s, h.XBOW), 0.0, 1e-14);
+  EXPECT_NEAR(rig::deck_y(*r.s, 0.0), 1.45, 1e-14);
+  EXPECT_NEAR(rig::deck_y(*r.s, xbmax), 1.65, 1e-14);
   EXPECT_NEAR(slope(xbmax), 0.0, 1e-14);
   // SHEETA = 100: the sheeting point lies on the deck outline, no warning.
   const GEOM& g = r.s->geom;
-  EXPECT_NEAR(g.YSHEET, rig::deck_y(h, g.XSHEET), 1e-15);
+  EXPECT_NEAR(g.YSHEET, rig::deck_y(*r.s, g.XSHEET), 1e-15);
   EXPECT_NEAR(std::tan(g.SHEETA), g.YSHEET / (g.XSHEET - g.XTACK), 1e-14);
   EXPECT_FALSE(r.s->cnst.LWHISK);
+}
+
+// The keelboat's deck outline meets the four conditions of its cubic from the bow to the maximum
+// beam and keeps the maximum half-breadth from there to the stern, where the cubic itself falls
+// below zero short of the boom end.  Its 150 % genoa sheets aft of the maximum beam: on the
+// outline, at the maximum half-breadth.
+TEST(ShortDeck, DeckOutlineAndLongGenoaSheetingPoint) {
+  CaseReader r(kvn::testing::keelboat_73());
+  ASSERT_EQ(r.ierr, 0) << r.console.str();
+  const State& s = *r.s;
+  const HULL& h = s.hull;
+  const GEOM& g = s.geom;
+  const double xbmax = 0.7, bhalf = 1.25, stern = h.XBOW + 7.3;
+  EXPECT_NEAR(h.XBOW, -(2.9 + 0.11 + 0.02 * 6.2), 1e-14);
+  auto cubic = [&](double x) { return ((h.DECKA * x + h.DECKB) * x + h.DECKC) * x + h.DECKD; };
+  EXPECT_LT(cubic(g.BOOM), 0.0);
+  auto outline = [&](double x, double& y, double& dy) {
+    rig::FCUB(s, x, y, dy, h.DECKC, h.DECKD);
+  };
+  double y = 0, dy = 0;
+  outline(h.XBOW, y, dy);
+  EXPECT_NEAR(y, 0.0, 1e-14);
+  outline(0.0, y, dy);
+  EXPECT_NEAR(y, 1.15, 1e-14);
+  outline(xbmax, y, dy);
+  EXPECT_NEAR(y, bhalf, 1e-14);
+  EXPECT_NEAR(dy, 0.0, 1e-14);
+  for (int i = 1; i <= 20; ++i) {
+    const double x = xbmax + i * (stern - xbmax) / 20;
+    SCOPED_TRACE(x);
+    outline(x, y, dy);
+    EXPECT_EQ(y, bhalf);
+    EXPECT_EQ(dy, 0.0);
+  }
+  ASSERT_GT(g.XSHEET, xbmax);
+  EXPECT_EQ(g.YSHEET, bhalf);
+  EXPECT_NEAR(std::tan(g.SHEETA), bhalf / (g.XSHEET - g.XTACK), 1e-15);
+  EXPECT_FALSE(s.cnst.LWHISK);
+  EXPECT_EQ(r.console.str(), "");
+}
+
+// A given sheeting angle whose sheet reaches the deck inside the maximum half-breadth needs no
+// whisker pole, though the cubic read on would put the deck edge further inboard there.
+TEST(ShortDeck, SheetInsideTheMaximumBeamDoesNotWarn) {
+  CaseReader by_outline(kvn::testing::keelboat_73());
+  ASSERT_EQ(by_outline.ierr, 0);
+  const HULL& h = by_outline.s->hull;
+  const GEOM& g0 = by_outline.s->geom;
+  const double x = g0.XSHEET;
+  const double cubic = ((h.DECKA * x + h.DECKB) * x + h.DECKC) * x + h.DECKD;
+  const double yinside = 0.5 * (cubic + 1.25);
+  ASSERT_LT(cubic, yinside - 0.05);
+  auto changes = kvn::testing::keelboat_73();
+  const double deg = std::atan(yinside / (x - g0.XTACK)) / kDeg;
+  changes[kvn::testing::kValueSHEETA] = std::to_string(deg);
+  CaseReader given(changes);
+  ASSERT_EQ(given.ierr, 0);
+  EXPECT_NEAR(given.s->geom.YSHEET, yinside, 1e-5);
+  EXPECT_FALSE(given.s->cnst.LWHISK);
+  EXPECT_EQ(given.console.str(), "");
 }
 
 TEST(ExampleCase, WindProfileHeelEstimateAndReferenceCirculation) {
@@ -189,6 +250,9 @@ TEST(CaseGuards, ValueThatWouldBreakADerivationIsNamed) {
       {"CROOT", {{45, "0"}},             " CROOT must be greater than 0\n"},
       {"LWL", {{37, "0"}},               " LWL must be greater than 0\n"},
       {"XBMAX", {{40, "0"}},             " XBMAX must be greater than 0\n"},
+      // A maximum beam ahead of the mast is refused too: the deck width at the mast would then
+      // lie aft of the maximum beam, where the outline holds the maximum half-breadth.
+      {"XBMAX ahead of the mast", {{40, "-0.5"}}, " XBMAX must be greater than 0\n"},
       {"KG above KM", {{32, "2.3"}},     " KM - KG must be greater than 0\n"},
       {"crew is the displacement", {{35, "4500"}}, " DISP - CREW must be greater than 0\n"},
       {"TAIR", {{1, "-300"}},            " TAIR must be above -273.15 deg C\n"},
