@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace kvn {
 
@@ -101,9 +102,13 @@ void ResultFile::open(const std::filesystem::path& path, const std::string& disp
   if (!dir.empty() && !std::filesystem::is_directory(dir, ec))
     throw InputError("cannot open " + display_name + ": the folder " + dir.filename().string() +
                      " does not exist in the working directory");
-  if (!std::filesystem::exists(path, ec)) {
-    std::ofstream create(path);
-    if (!create) throw InputError("cannot create " + display_name);
+  // Opening for appending creates a missing file and leaves an existing one as it is.
+  errno = 0;
+  std::ofstream probe(path, std::ios::out | std::ios::app);
+  if (!probe) {
+    const int err = errno;
+    throw InputError("cannot open " + display_name + " for writing" +
+                     (err != 0 ? std::string(": ") + std::strerror(err) : std::string()));
   }
   path_ = path;
   name_ = display_name;
@@ -116,6 +121,12 @@ std::ostream& ResultFile::stream() {
     if (!*os_) throw InputError("cannot write " + name_);
   }
   return *os_;
+}
+
+void ResultFile::finish() {
+  if (!os_) return;
+  os_->flush();
+  if (!*os_) throw InputError("cannot write " + name_);
 }
 
 }  // namespace kvn
