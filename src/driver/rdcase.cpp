@@ -22,7 +22,7 @@ void read_value(LineReader& r, const Slot& slot, int k) {
   bool ok = slot.real ? parse_real(token, *slot.real) : parse_int(token, *slot.integer);
   if (!ok)
     throw InputError(r.name() + ", line " + std::to_string(r.line_number()) + ": value " +
-                     std::to_string(k) + " (" + slot.name + ") \"" + token + "\" is not " +
+                     std::to_string(k) + " (" + slot.name + ") " + quote_token(token) + " is not " +
                      (slot.real ? "a number" : "a whole number"));
 }
 

@@ -123,8 +123,8 @@ std::string case_code(const std::string& token) {
   for (char ch : code) {
     unsigned char u = static_cast<unsigned char>(ch);
     if (ch == '/' || ch == '\\' || u < 0x20 || u == 0x7f)
-      throw InputError("console: the case code \"" + code +
-                       "\" must not hold a path separator or a control character");
+      throw InputError("console: the case code " + quote_token(code) +
+                       " must not hold a path separator or a control character");
   }
   code.resize(3, ' ');
   return code;

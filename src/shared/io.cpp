@@ -8,6 +8,27 @@
 
 namespace kvn {
 
+std::string quote_token(std::string_view token) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string q = "\"";
+  for (char ch : token.substr(0, kQuotedChars)) {
+    const unsigned char u = static_cast<unsigned char>(ch);
+    if (ch == '"' || ch == '\\') {
+      q += '\\';
+      q += ch;
+    } else if (u < 0x20 || u >= 0x7f) {
+      q += "\\x";
+      q += kHex[u >> 4];
+      q += kHex[u & 0xf];
+    } else {
+      q += ch;
+    }
+  }
+  q += '"';
+  if (token.size() > kQuotedChars) q += "... (" + std::to_string(token.size()) + " characters)";
+  return q;
+}
+
 bool LineReader::next_line(std::string& line) {
   if (!in_ || !std::getline(*in_, line)) return false;
   ++line_;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace kvn {
 
@@ -23,6 +24,14 @@ class InputError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// A token of the input as a message quotes it: in double quotes, at most its first
+// kQuotedChars characters, every byte outside printable ASCII shown as \xNN and a quote or
+// backslash preceded by a backslash, so that no part of a file or of the console reaches a
+// terminal as a control sequence.  A longer token is cut, marked by "..." after the closing quote
+// and its length: "12345"... (1048576 characters).
+constexpr std::size_t kQuotedChars = 32;
+std::string quote_token(std::string_view token);
 
 // Reads an input stream line by line and counts the lines.
 class LineReader {

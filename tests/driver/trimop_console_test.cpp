@@ -129,7 +129,7 @@ TEST(Dialogue, InputOutputErrors) {
       {"case code with a path separator", "../\n", true, true,
        "console: the case code \"../\" must not hold a path separator or a control character"},
       {"case code with a backslash", "a\\b\n", true, true,
-       "console: the case code \"a\\b\" must not hold a path separator or a control character"},
+       "console: the case code \"a\\\\b\" must not hold a path separator or a control character"},
       {"case code with a control character", "a\tb\n", true, true, nullptr},
       {"no INPUT folder", "DEM\n", false, true,
        "cannot open INPUT/KVN_DEM_IN.TXT: the folder INPUT does not exist in the working directory"},
@@ -158,7 +158,7 @@ TEST(Dialogue, InputOutputErrors) {
 TEST(Dialogue, ControlCharacterInsideTheCodeIsRefused) {
   ScratchDir dir;
   RunResult r = run(dir, std::string("a\x01z\n"));
-  EXPECT_EQ(r.error, std::string("console: the case code \"a\x01z\" must not hold a path "
+  EXPECT_EQ(r.error, std::string("console: the case code \"a\\x01z\" must not hold a path "
                                  "separator or a control character"));
   EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "KVN"));  // refused before any file opens
 }
