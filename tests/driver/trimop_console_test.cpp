@@ -72,6 +72,19 @@ TEST(Dialogue, FailingCheckEndsThroughTheFatalExit) {
   EXPECT_EQ(dir.read("KVN/Coeff_BAD.TXT"), "");
 }
 
+TEST(Dialogue, CaseWithDerivedValuesThatAreNotFiniteEndsThroughTheFatalExit) {
+  ScratchDir dir;
+  dir.write_case("KEL", case_with(example_case_lines(), 45, "20"));  // keel root chord 20 m
+  RunResult r = run(dir, "KEL\n\n");
+  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(r.status, kRunFatal);
+  EXPECT_EQ(r.console, std::string(kBanner) +
+                           " no finite canoe-body friction resistance from DISP = 4500, LWL = 8.6,"
+                           " BWL = 2.9, TC = 0.45, CM = 0.7, CROOT = 20, CTIP = 0.6, VB = 6\n" +
+                           kFatal);
+  EXPECT_EQ(dir.read("KVN/OUT_KEL.TXT"), " Error, execution terminated\n");
+}
+
 TEST(Dialogue, TablesOfAnEarlierRunAreKeptAfterAFatalExit) {
   ScratchDir dir;
   dir.write_case("OLD", case_with(example_case_lines(), 25, "0.5"));
