@@ -188,7 +188,8 @@ void RDCASE(State& s, std::string& TITLE, int& IERR) {
     return;
   }
 
-  // 8. Mainsail chord law, hoist, free mast length, windage lever, foot edges.
+  // 8. Mainsail chord law, hoist, free mast length, windage lever, foot edges; the derivation
+  // refuses the values it would divide by (see RDCASE in rdcase.h for every refusal).
   if (!derive_mainsail(s, in)) {
     IERR = 1;
     return;
@@ -202,7 +203,8 @@ void RDCASE(State& s, std::string& TITLE, int& IERR) {
     return;
   }
 
-  // 10. Stations, mast, spreader, shroud, air, stability, hull, keel, deck, sheeting point.
+  // 10. Stations, mast, spreader, shroud, air, stability, hull, keel, deck, sheeting point; the
+  // derivation refuses the values it would divide by.
   if (!derive_stations_and_hull(s, in)) {
     IERR = 1;
     return;
