@@ -397,10 +397,6 @@ bool derive_wind(State& s, const CaseInput& /*in*/) {
   return true;
 }
 
-}  // namespace kvn::driver
-
-namespace kvn::driver {
-
 const char* case_value_name(int k) {
   // clang-format off
   static const char* const kNames[kCaseValues] = {
