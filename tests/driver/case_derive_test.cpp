@@ -171,7 +171,8 @@ TEST(ExampleCase, WindProfileHeelEstimateAndReferenceCirculation) {
   EXPECT_NEAR(sum, 0.0, 1e-12);
 }
 
-// Every case value the derivations divide by, set to a value that would break them.
+// Every case value the derivations divide by, set to a value that would break them, and case
+// values that make a derived value overflow or not a number.
 TEST(CaseGuards, ValueThatWouldBreakADerivationIsNamed) {
   struct Case {
     const char* name;
@@ -194,26 +195,8 @@ TEST(CaseGuards, ValueThatWouldBreakADerivationIsNamed) {
       {"crew is the displacement", {{35, "4500"}}, " DISP - CREW must be greater than 0\n"},
       {"TAIR", {{1, "-300"}},            " TAIR must be above -273.15 deg C\n"},
       {"clew at half the luff", {{9, "5.5"}}, " HCLEW cannot be half the jib luff height\n"},
-  };
-  // clang-format on
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    CaseReader r(c.changes);
-    EXPECT_EQ(r.ierr, 1);
-    EXPECT_EQ(r.console.str(), c.message);
-  }
-}
-
-// Case values that pass every check but would give derived values that are not finite: the case
-// is refused with one record naming the case values the derived quantity comes from, as read.
-TEST(CaseGuards, DerivedValueThatIsNotFiniteNamesItsCaseValues) {
-  struct Case {
-    const char* name;
-    std::map<int, std::string> changes;
-    const char* message;
-  };
-  // clang-format off
-  const Case cases[] = {
+      // Values that pass every check but give derived values that are not finite: the refusal
+      // names the case values the derived quantity comes from, as read.
       // The forestay slope SAILI/SAILJ is 0, and the forestay geometry divides by it.
       {"SAILI = 0", {{4, "0"}},
        " no finite forestay and tack geometry from SAILI = 0, HOISTJ = 100, SAILJ = 3.6, LP = 105,"
