@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
 #include "case_fixture.h"
 #include "keelboat_case.h"
@@ -231,7 +232,8 @@ TEST(ExampleCase, WindProfileHeelEstimateAndReferenceCirculation) {
   EXPECT_NEAR(sum, 0.0, 1e-12);
 }
 
-// Every case value the derivations divide by, set to a value that would break them.
+// Every case value the derivations divide by, set to a value that would break them, and case
+// values that make a derived value overflow or not a number.
 TEST(CaseGuards, ValueThatWouldBreakADerivationIsNamed) {
   struct Case {
     const char* name;
@@ -257,6 +259,33 @@ TEST(CaseGuards, ValueThatWouldBreakADerivationIsNamed) {
       {"crew is the displacement", {{35, "4500"}}, " DISP - CREW must be greater than 0\n"},
       {"TAIR", {{1, "-300"}},            " TAIR must be above -273.15 deg C\n"},
       {"clew at half the luff", {{9, "5.5"}}, " HCLEW cannot be half the jib luff height\n"},
+      // Values that pass every check but give derived values that are not finite: the refusal
+      // names the case values the derived quantity comes from, as read.
+      // The forestay slope SAILI/SAILJ is 0, and the forestay geometry divides by it.
+      {"SAILI = 0", {{4, "0"}},
+       " no finite forestay and tack geometry from SAILI = 0, HOISTJ = 100, SAILJ = 3.6, LP = 105,"
+       " HTACK = 1, HCLEW = 0.5, HBOOM = 2.4, DMAST1 = 0.18\n"},
+      {"SAILJ = 0", {{6, "0"}},
+       " no finite foretriangle from SAILI = 11, SAILJ = 0\n"},
+      // The logarithmic profile overflows, or its spline over heights of 1e300 m does.
+      {"TWS = 1e300", {{2, "1e300"}},
+       " no finite wind profile from TWS = 1E+300, LMAST = 13.2, HTACK = 1\n"},
+      {"LMAST = 1e300", {{3, "1e300"}},
+       " no finite wind profile from TWS = 12, LMAST = 1E+300, HTACK = 1\n"},
+      // The area of the hoisted sail takes the 3/2 power of a head height of 1e301 m.
+      {"HOISTM = 1e300", {{21, "1e300"}},
+       " no finite mainsail chord law from SAILP = 11.4, HOISTM = 1E+300, SAILE = 4.2, HW = 0.15,"
+       " AMAIN = 27.5\n"},
+      // The bounds of checks 5 and 6 overflow: no "AMAIN cannot be less than Infinity".
+      {"SAILE = 1e308", {{22, "1e308"}},
+       " no finite mainsail area bounds from SAILP = 11.4, SAILE = 1E+308, HW = 0.15\n"},
+      // The keel's chord terms exceed the displacement term under the wetted area's square root.
+      {"CROOT = 20", {{45, "20"}},
+       " no finite canoe-body friction resistance from DISP = 4500, LWL = 8.6, BWL = 2.9, TC = 0.45,"
+       " CM = 0.7, CROOT = 20, CTIP = 0.6, VB = 6\n"},
+      {"VB = 1e300", {{47, "1e300"}},
+       " no finite keel terms from HBOOM = 2.4, LWL = 8.6, TDRAFT = 1.9, TC = 0.45, CROOT = 1,"
+       " CTIP = 0.6, VB = 1E+300\n"},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -264,6 +293,42 @@ TEST(CaseGuards, ValueThatWouldBreakADerivationIsNamed) {
     CaseReader r(c.changes);
     EXPECT_EQ(r.ierr, 1);
     EXPECT_EQ(r.console.str(), c.message);
+  }
+}
+
+// Every case value that a group of derived values moves with is among the values its refusal
+// names: each case value in turn is changed by about 0.1 %, and every group whose values change
+// must list it.  (JPROF and CAMDIS only select laws; they are whole numbers and are left out.)
+TEST(CaseGuards, DerivedGroupsNameEveryCaseValueTheyMoveWith) {
+  EXPECT_STREQ(case_value_name(static_cast<int>(CaseValue::TAIR)), "TAIR");
+  EXPECT_STREQ(case_value_name(static_cast<int>(CaseValue::XBMAX)), "XBMAX");
+  EXPECT_STREQ(case_value_name(kCaseValues), "X4MIN");
+  EXPECT_EQ(static_cast<int>(CaseValue::X4MIN), kCaseValues);
+
+  auto values = [](const State& s, const DerivedGroup& g) {
+    std::vector<double> v;
+    g.values(s, v);
+    return v;
+  };
+  CaseReader base;
+  ASSERT_EQ(base.ierr, 0);
+  const std::vector<std::string> lines = kvn::testing::example_lines();
+  for (int k = 1; k <= kCaseValues; ++k) {
+    if (k == static_cast<int>(CaseValue::JPROF) || k == static_cast<int>(CaseValue::CAMDIS))
+      continue;
+    SCOPED_TRACE(case_value_name(k));
+    const double v = std::stod(lines.at(kvn::testing::value_line(k)));
+    std::ostringstream changed;
+    changed.precision(17);
+    changed << v * 1.001 + 0.0013;
+    CaseReader r({{k, changed.str()}});
+    ASSERT_EQ(r.ierr, 0) << r.console.str();
+    for (const DerivedGroup& g : derived_groups()) {
+      if (values(*r.s, g) == values(*base.s, g)) continue;
+      bool named = false;
+      for (CaseValue f : g.from) named = named || static_cast<int>(f) == k;
+      EXPECT_TRUE(named) << g.what << " moves with " << case_value_name(k);
+    }
   }
 }
 
