@@ -23,10 +23,9 @@ using Work = FArray<double, 1, kMaxPoints>;
 // (a headsail with its clew near the head has only 2 to 4 stations).
 int fit_degree(int d, int n) { return std::min(d, n - 1); }
 
-// Fits the polynomial of degree fit_degree(d, n) through (t(i), y(i)), i = 1..n, into fit; returns
-// the sum of squared residuals.  Needs n distinct abscissae, or d + 1 when d < n.
+// Fits the polynomial of degree d < n through (t(i), y(i)), i = 1..n, into fit; returns the sum
+// of squared residuals.  Needs at least d + 1 distinct abscissae.
 double orthofit(int d, int n, const double* t, const double* y, double* fit) {
-  d = fit_degree(d, n);
   Work p, pprev, q;
   const double p0 = 1.0 / std::sqrt(static_cast<double>(n));
   for (int i = 1; i <= n; ++i) {
@@ -80,7 +79,7 @@ void OPRESM(const double* T, const double* Y, double& R) {
 void OPRESJ(int N, const double* T, const double* Y, double& R) {
   Work fit;
   // The divisor is 29 whatever N is.
-  R = orthofit(kRoughDegree, N, T, Y, fit.ptr(1)) / kJibRoughDivisor;
+  R = orthofit(fit_degree(kRoughDegree, N), N, T, Y, fit.ptr(1)) / kJibRoughDivisor;
 }
 
 }  // namespace kvn::solver
