@@ -31,7 +31,7 @@ void BM_Resid(benchmark::State& state) {
   Example ex;
   kvn::Sol f;
   for (auto _ : state) {
-    kvn::solver::RESID(*ex.sp, ex.x.ptr(1), ex.x.ptr(32), ex.x.ptr(63), ex.x.ptr(94), f.ptr(1));
+    kvn::solver::RESID(*ex.sp, ex.x, f);
     benchmark::DoNotOptimize(f(124));
   }
 }
@@ -49,9 +49,7 @@ BENCHMARK(BM_Aicmat);
 void BM_BroydenRestart(benchmark::State& state) {
   Example ex;
   kvn::State& s = *ex.sp;
-  auto resid = [&s](const kvn::Sol& x, kvn::Sol& f) {
-    kvn::solver::RESID(s, x.ptr(1), x.ptr(32), x.ptr(63), x.ptr(94), f.ptr(1));
-  };
+  auto resid = [&s](const kvn::Sol& x, kvn::Sol& f) { kvn::solver::RESID(s, x, f); };
   resid(ex.x, s.broyden.FVEC);
   for (auto _ : state) {
     const bool ok = kvn::solver::broyden::restart(s.broyden, ex.x, 124, resid);

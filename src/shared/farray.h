@@ -88,6 +88,24 @@ class FArrayN {
 template <typename T, int Lo, int Hi>
 using FArray = FArrayN<T, Range<Lo, Hi>>;
 
+// A view of Hi - Lo + 1 consecutive elements of a fixed array, indexed with its own range Lo..Hi
+// (a quarter of the 124-vector read as stations 1..31, say), made from the address of its first
+// element.  Checked like the arrays above.
+template <typename T, int Lo, int Hi>
+class FSlice {
+ public:
+  explicit FSlice(T* first) : first_(first) {}
+  T& operator()(int i) const {
+#ifdef KVN_BOUNDS_CHECK
+    if (i < Lo || i > Hi) farray_index_fault(1, i, Lo, Hi);
+#endif
+    return first_[i - Lo];
+  }
+
+ private:
+  T* first_;
+};
+
 // The ranges that recur throughout the program.
 using Station = FArray<double, 1, 31>;     // stations 1 (head) .. 31 (foot)
 using Edge = FArray<double, 1, 32>;        // strip edges 1 .. 32
@@ -96,5 +114,6 @@ using Sol = FArray<double, 1, 124>;        // the 124 induced velocities
 using Vec3 = FArray<double, 1, 3>;
 using Vec4 = FArray<double, 1, 4>;
 using Aic = FArrayN<double, Range<1, 31>, Range<1, 32>>;  // one influence matrix
+using StationSlice = FSlice<const double, 1, 31>;         // stations 1..31 inside a longer array
 
 }  // namespace kvn

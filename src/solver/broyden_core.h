@@ -61,6 +61,20 @@ inline double SUMSQF(const Sol& v, int n) {
   return big + small;
 }
 
+// Largest of term(1..n) (each term >= 0), or NaN as soon as one term is not a number: std::max
+// would drop it, and a residual that is not a number must never pass a tolerance test (every
+// test "largest < tol" is false for NaN).
+template <typename Term>
+double largest(int n, Term term) {
+  double m = 0.0;
+  for (int i = 1; i <= n; ++i) {
+    const double v = term(i);
+    if (std::isnan(v)) return v;
+    m = std::max(m, v);
+  }
+  return m;
+}
+
 // Householder QR of the leading n x n block of A (= b.RQR): on return the reflection vectors are
 // below and on the diagonal, c holds their scalars and d the diagonal of R.  Returns false when
 // the matrix is singular (a column that is zero from its diagonal down, or a zero last pivot).
@@ -148,6 +162,27 @@ inline void QRUPDT(BroydenWork& w, int n) {
   }
   for (int j = 1; j <= n; ++j) R(1, j) += t(1) * w.s(j);
   for (int i = 1; i <= k - 1; ++i) ROTATE(w, n, i, R(i, i), -R(i + 1, i));
+}
+
+// The change of F over the last step that the factors do not predict, w = F - Fold - Q t with
+// t = R s: w(i) = F(i) - Fold(i) - sum_j Q^T(j,i) t(j), the sum formed first and then subtracted.
+// A component below the noise level kUpdateNoise (|F(i)| + |Fold(i)|) is set to 0.  Returns false
+// when every component is 0 (the factors then stay as they are).
+inline bool unpredicted_change(BroydenWork& b, int n) {
+  const Mat124& QT = b.QTQR;
+  bool any = false;
+  for (int i = 1; i <= n; ++i) {
+    double sum = 0.0;
+    for (int j = 1; j <= n; ++j) sum += QT(j, i) * b.t(j);
+    double v = b.FVEC(i) - b.Fold(i) - sum;
+    if (std::abs(v) < kUpdateNoise * (std::abs(b.FVEC(i)) + std::abs(b.Fold(i)))) {
+      v = 0.0;
+    } else {
+      any = true;
+    }
+    b.w(i) = v;
+  }
+  return any;
 }
 
 // Per-call state of the iteration that the line search shares with the main loop.
@@ -276,16 +311,12 @@ void solve(BroydenWork& b, Sol& X, int n, double STPMX, Resid&& resid, int& CHEC
   Mat124& QT = b.QTQR;
   Iter it;
 
-  auto largest = [&](const Sol& v) {
-    double m = 0.0;
-    for (int i = 1; i <= n; ++i) m = std::max(m, std::abs(v(i)));
-    return m;
-  };
+  auto largest_residual = [&] { return largest(n, [&](int i) { return std::abs(F(i)); }); };
 
   CHECK = kOk;
   resid(X, F);
   it.f = 0.5 * SUMSQF(F, n);
-  double test = largest(F);
+  double test = largest_residual();
   if (test < kResidualTol) return;
 
   double sum = 0.0;
@@ -309,18 +340,7 @@ void solve(BroydenWork& b, Sol& X, int n, double STPMX, Resid&& resid, int& CHEC
         for (int j = i; j <= n; ++j) v += R(i, j) * b.s(j);
         b.t(i) = v;
       }
-      bool skip = true;
-      for (int i = 1; i <= n; ++i) {
-        double v = F(i) - b.Fold(i);
-        for (int j = 1; j <= n; ++j) v -= QT(j, i) * b.t(j);
-        if (std::abs(v) < kUpdateNoise * (std::abs(F(i)) + std::abs(b.Fold(i)))) {
-          v = 0.0;
-        } else {
-          skip = false;
-        }
-        b.w(i) = v;
-      }
-      if (!skip) {
+      if (unpredicted_change(b, n)) {
         for (int i = 1; i <= n; ++i) {
           double v = 0.0;
           for (int j = 1; j <= n; ++j) v += QT(i, j) * b.w(j);
@@ -367,7 +387,7 @@ void solve(BroydenWork& b, Sol& X, int n, double STPMX, Resid&& resid, int& CHEC
     if (it.nondescent) {
       CHECK = kFailed;
     } else {
-      test = largest(F);
+      test = largest_residual();
       if (test < kResidualTol) {
         CHECK = kOk;
         return;
@@ -376,11 +396,10 @@ void solve(BroydenWork& b, Sol& X, int n, double STPMX, Resid&& resid, int& CHEC
 
     if (CHECK == kFailed) {
       if (restrt) return;
+      // den is NaN when f is (std::max returns its first argument), and so is gtest then.
       const double den = std::max(it.f, ffloor);
-      double gtest = 0.0;
-      for (int i = 1; i <= n; ++i) {
-        gtest = std::max(gtest, std::abs(b.g(i)) * std::max(std::abs(X(i)), 1.0) / den);
-      }
+      const double gtest =
+          largest(n, [&](int i) { return std::abs(b.g(i)) * std::max(std::abs(X(i)), 1.0) / den; });
       if (gtest < kGradTol) {
         CHECK = test < kLooseResidualTol ? kOk : kFailed;
         return;
@@ -388,10 +407,8 @@ void solve(BroydenWork& b, Sol& X, int n, double STPMX, Resid&& resid, int& CHEC
       restrt = true;
     } else {
       restrt = false;
-      double stest = 0.0;
-      for (int i = 1; i <= n; ++i) {
-        stest = std::max(stest, std::abs(X(i) - b.xold(i)) / std::max(std::abs(X(i)), 1.0));
-      }
+      const double stest = largest(
+          n, [&](int i) { return std::abs(X(i) - b.xold(i)) / std::max(std::abs(X(i)), 1.0); });
       if (stest < kStepTol) {
         CHECK = kFailed;
         return;

@@ -150,8 +150,7 @@ void jib_strip_lift(const State& s, int i, double U, double W, double& CL, doubl
   }
 }
 
-void RESID(State& s, const double* WM, const double* WJ, const double* UM, const double* UJ,
-           double* F) {
+void RESID(State& s, StationSlice WM, StationSlice WJ, StationSlice UM, StationSlice UJ, Sol& F) {
   const STRIPM& sm = s.stripm;
   const STRIPJ& sj = s.stripj;
   Circ& GAMM = s.span.GAMM;
@@ -162,11 +161,11 @@ void RESID(State& s, const double* WM, const double* WJ, const double* UM, const
   GAMJ(0) = 0.0;
   for (int i = 1; i <= 31; ++i) {
     double CL, V;
-    main_strip_lift(s, i, sm.U0M(i) + UM[i - 1], sm.W0M(i) - WM[i - 1], CL, V);
+    main_strip_lift(s, i, sm.U0M(i) + UM(i), sm.W0M(i) - WM(i), CL, V);
     GAMM(i) = 0.5 * CL * sm.CHORDM(i) * sm.KLIFTM(i) * V;
     gtm(i) = GAMM(i) - GAMM(i - 1);
 
-    jib_strip_lift(s, i, sj.U0J(i) + UJ[i - 1], sj.W0J(i) - WJ[i - 1], CL, V);
+    jib_strip_lift(s, i, sj.U0J(i) + UJ(i), sj.W0J(i) - WJ(i), CL, V);
     GAMJ(i) = 0.5 * CL * sj.CHORDJ(i) * sj.KLIFTJ(i) * V;
     gtj(i) = GAMJ(i) - GAMJ(i - 1);
   }
@@ -175,10 +174,10 @@ void RESID(State& s, const double* WM, const double* WJ, const double* UM, const
 
   for (int i = 1; i <= 31; ++i) {
     const auto [WPM, UPM, WPJ, UPJ] = induced_at(s, i, gtm, GAMM, gtj, GAMJ);
-    F[i - 1] = WM[i - 1] - WPM;
-    F[31 + i - 1] = WJ[i - 1] - WPJ;
-    F[62 + i - 1] = UM[i - 1] - UPM;
-    F[93 + i - 1] = UJ[i - 1] - UPJ;
+    F(i) = WM(i) - WPM;
+    F(31 + i) = WJ(i) - WPJ;
+    F(62 + i) = UM(i) - UPM;
+    F(93 + i) = UJ(i) - UPJ;
   }
 }
 

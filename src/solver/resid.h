@@ -5,9 +5,14 @@
 
 namespace kvn::solver {
 
-// WM, WJ, UM, UJ: the four quarters (31 values each, pointers to station 1) of the guess; F: the
-// 124 residuals (pointer to F(1)).  Also writes s.span.GAMM and GAMJ.  Allocates nothing.
-void RESID(State& s, const double* WM, const double* WJ, const double* UM, const double* UJ,
-           double* F);
+// WM, WJ, UM, UJ: the four quarters of the guess (stations 1..31 each); F: the 124 residuals.
+// Also writes s.span.GAMM and GAMJ.  Allocates nothing.
+void RESID(State& s, StationSlice WM, StationSlice WJ, StationSlice UM, StationSlice UJ, Sol& F);
+
+// RESID of the 124-vector X, whose quarters start at positions 1, 32, 63 and 94.
+inline void RESID(State& s, const Sol& X, Sol& F) {
+  RESID(s, StationSlice(X.ptr(1)), StationSlice(X.ptr(32)), StationSlice(X.ptr(63)),
+        StationSlice(X.ptr(94)), F);
+}
 
 }  // namespace kvn::solver

@@ -26,7 +26,6 @@ namespace kvn::testing {
 constexpr int kValueLMAST = 3;
 constexpr int kValueHCLEW = 9;
 constexpr int kValueJPROF = 10;
-constexpr int kValueSHEETA = 11;
 constexpr int kValueLSPR = 14;
 constexpr int kValueYCHP = 19;
 

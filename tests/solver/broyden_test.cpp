@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "solver/broyden_core.h"
@@ -146,6 +147,64 @@ TEST(Broyden, ResidualUndefinedBeyondTheFullStep) {
   const Solved r = run(1, {4.0}, 10.0, fn);
   EXPECT_EQ(r.check, kOk);
   EXPECT_NEAR(r.X(1), 0.01, kRootTol);
+}
+
+TEST(Broyden, ResidualThatIsNotANumberNeverConverges) {
+  // A NaN component must fail every tolerance test, whether it is there from the start or
+  // appears after an accepted step (the line search is then cut at its smallest factor, and the
+  // gradient test that follows divides by an f that is NaN).
+  const double nan = std::nan("");
+  struct Case {
+    const char* what;
+    int n;
+    std::function<void(const Sol&, Sol&, int call)> fn;
+  };
+  // clang-format off
+  const Case cases[] = {
+    {"every component NaN", 3, [&](const Sol&, Sol& f, int) { f(1) = f(2) = f(3) = nan; }},
+    {"one NaN among zeros", 3, [&](const Sol&, Sol& f, int) { f(1) = 0; f(2) = nan; f(3) = 0; }},
+    // F = x^2 - 2 from x = 4: the start, the Jacobian column and the first step are finite (the
+    // step is accepted, 9.25 -> about 2.3), every later residual is NaN.
+    {"NaN after an accepted step", 1,
+     [&](const Sol& x, Sol& f, int call) { f(1) = call <= 3 ? x(1) * x(1) - 2.0 : nan; }},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int call = 0;
+    const Solved r = run(c.n, std::vector<double>(c.n, 4.0), 10.0,
+                         [&](const Sol& x, Sol& f) { c.fn(x, f, ++call); });
+    EXPECT_EQ(r.check, kFailed);
+  }
+}
+
+TEST(Broyden, UpdateVectorSubtractsTheWholePredictedChange) {
+  // w(i) = F(i) - Fold(i) - sum_j Q^T(j,i) t(j).  Component 1: F - Fold = 1 and two predicted
+  // terms of 2^-54 each; their sum 2^-53 subtracted from 1 gives 1 - 2^-53, whereas subtracting
+  // them one by one rounds back to 1 each time.  Component 2 lies under the noise level.
+  auto s = make_state();
+  BroydenWork& b = s->broyden;
+  const double tiny = std::ldexp(1.0, -54);
+  b.FVEC(1) = 1.5;
+  b.Fold(1) = 0.5;
+  b.FVEC(2) = 2.0;
+  b.Fold(2) = 2.0 - 1e-12;
+  b.QTQR(1, 1) = 1.0;
+  b.QTQR(2, 1) = 1.0;
+  b.QTQR(1, 2) = 0.0;
+  b.QTQR(2, 2) = 0.0;
+  b.t(1) = tiny;
+  b.t(2) = tiny;
+  const double expected = b.FVEC(1) - b.Fold(1) - (b.QTQR(1, 1) * b.t(1) + b.QTQR(2, 1) * b.t(2));
+  ASSERT_NE(expected, b.FVEC(1) - b.Fold(1) - b.QTQR(1, 1) * b.t(1) - b.QTQR(2, 1) * b.t(2));
+  EXPECT_TRUE(broyden::unpredicted_change(b, 2));
+  EXPECT_EQ(b.w(1), expected);
+  EXPECT_EQ(b.w(1), 1.0 - 2 * tiny);
+  EXPECT_EQ(b.w(2), 0.0);
+
+  // Every component under its noise level: no update.
+  b.FVEC(1) = b.Fold(1) + 2 * tiny;
+  EXPECT_FALSE(broyden::unpredicted_change(b, 2));
 }
 
 TEST(Broyden, DifferenceStepsOfTheJacobian) {
