@@ -132,7 +132,7 @@ TEST(JibcdLowClew, SectionsAndFootFromTackToClew) {
   for (const LowClewCase& k : cases) {
     SCOPED_TRACE(k.name);
     // Sheeted from the deck outline: from the first heel estimate the flow solution of the low
-    // clew on the example's inboard track does not converge.
+    // clew on the example's inboard track fails.
     Jib jib({{kValueHCLEW, "0.2"}, {kValueJPROF, k.jprof}, {kValueSHEETA, "100.0"}});
     ASSERT_TRUE(jib.evaluate());
     const State& s = jib.c.s();
@@ -202,8 +202,8 @@ class JibcdRaisedClew : public ::testing::Test {
     ASSERT_LT(s().geom.NCLEW, 31);
   }
   State& s() { return jib.c.s(); }
-  // The sheeting point on the deck outline: the example's sheeting angle would put the steeper
-  // sheet of the raised clew beyond the rail.
+  // Sheeted from the deck outline: from the first heel estimate the flow solution of the raised
+  // clew on the example's inboard track fails.
   Jib jib{{{kValueHCLEW, "2.5"}, {kValueSHEETA, "100.0"}}};
 };
 
