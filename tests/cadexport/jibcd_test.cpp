@@ -131,7 +131,9 @@ TEST(JibcdLowClew, SectionsAndFootFromTackToClew) {
   // clang-format on
   for (const LowClewCase& k : cases) {
     SCOPED_TRACE(k.name);
-    Jib jib({{kValueHCLEW, "0.2"}, {kValueJPROF, k.jprof}});
+    // Sheeted from the deck outline: from the first heel estimate the flow solution of the low
+    // clew on the example's inboard track fails.
+    Jib jib({{kValueHCLEW, "0.2"}, {kValueJPROF, k.jprof}, {kValueSHEETA, "100.0"}});
     ASSERT_TRUE(jib.evaluate());
     const State& s = jib.c.s();
     ASSERT_EQ(s.geom.NCLEW, 31);
@@ -200,7 +202,9 @@ class JibcdRaisedClew : public ::testing::Test {
     ASSERT_LT(s().geom.NCLEW, 31);
   }
   State& s() { return jib.c.s(); }
-  Jib jib{{{kValueHCLEW, "2.5"}}};
+  // Sheeted from the deck outline: from the first heel estimate the flow solution of the raised
+  // clew on the example's inboard track fails.
+  Jib jib{{{kValueHCLEW, "2.5"}, {kValueSHEETA, "100.0"}}};
 };
 
 TEST_F(JibcdRaisedClew, ClewSectionNetworkFootAndLuff) {

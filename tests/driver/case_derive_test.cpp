@@ -126,7 +126,7 @@ TEST(ExampleCase, AirStabilityAndHull) {
 }
 
 TEST(ExampleCase, DeckOutlineCubic) {
-  CaseReader r;
+  CaseReader r({{kvn::testing::kValueSHEETA, "100.0"}});  // the sheeting point on the outline
   const HULL& h = r.s->hull;
   const double xbmax = 1.5;
   auto slope = [&](double x) { return (3.0 * h.DECKA * x + 2.0 * h.DECKB) * x + h.DECKC; };

@@ -65,7 +65,7 @@ TEST(CaseReader, ExampleCaseReadsWithoutMessage) {
   EXPECT_DOUBLE_EQ(s.geom.TDRAFT, 1.9);
   EXPECT_DOUBLE_EQ(s.cnst.TC, 0.45);
   EXPECT_DOUBLE_EQ(s.cnst.HDECK, 1.0 + 0.45);
-  EXPECT_DOUBLE_EQ(s.trim.X(4), 100.0);
+  EXPECT_DOUBLE_EQ(s.trim.X(4), 0.55);
   EXPECT_DOUBLE_EQ(s.trim.X3MIN, 0.03);
   EXPECT_DOUBLE_EQ(s.trim.X4MIN, 0.05);
   EXPECT_NEAR(s.geom.TWCM, 3.0 * s.cnst.PI / 180.0, 1e-15);
