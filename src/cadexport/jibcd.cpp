@@ -39,8 +39,8 @@ void camber_side(const State& s, const double Q[4], double sn[4]) {
   sn[3] = N3 / n;
 }
 
-// Mean line of station k at point j: chordwise fraction t and ordinate y.
-void mean_line(const State& s, int k, int j, double& t, double& y) {
+// Mean line of station k at point j, from the section tables: chordwise fraction t and ordinate y.
+void tabulated_mean_line(const State& s, int k, int j, double& t, double& y) {
   const rig::PolarData& pd = rig::polar_data();
   if (s.geom.JPROF == 1) {
     t = pd.PROFX(j);
@@ -97,16 +97,16 @@ void JIBCD(State& s, const std::string& CASE, const std::string& TITLE) {
                            Point* store) {
     double sn[4];
     camber_side(s, Q, sn);
-    out.cmd("_InterpCrv");
+    out.line("_InterpCrv");
     for (int j = 1; j <= 21; ++j) {
       double t, y;
-      mean_line(s, k, j, t, y);
+      tabulated_mean_line(s, k, j, t, y);
       Point p{O[1] + t * Q[1] + depth * y * sn[1], O[2] + t * Q[2] + depth * y * sn[2],
               O[3] + t * Q[3] + depth * y * sn[3]};
       out.point(p.x, p.y, p.z);
       if (store) store[j] = p;
     }
-    out.cmd("_Enter");
+    out.line("_Enter");
   };
 
   // Upper sections, head to clew.
@@ -144,19 +144,19 @@ void JIBCD(State& s, const std::string& CASE, const std::string& TITLE) {
 
   out.zoom();
   for (const char* c : {"_Extents  ", "_SelNone  ", "_Echo ", "_SelAll", "_Loft ", "_Enter"})
-    out.cmd(c);
+    out.line(c);
   if (NCLEW == 31 || !clew_ok) {
-    out.cmd("_SetRedrawOn ");
-    out.cmd("_SelNone  ");
+    out.line("_SetRedrawOn ");
+    out.line("_SelNone  ");
     return;
   }
 
   // Network part: the clew section again, then the lower sections cut at the foot line.
-  out.cmd("_noEcho");
-  out.cmd("_SelAll");
-  out.cmd("_InterpCrv");
+  out.line("_noEcho");
+  out.line("_SelAll");
+  out.line("_InterpCrv");
   for (int j = 1; j <= 21; ++j) out.point(clew_section[j].x, clew_section[j].y, clew_section[j].z);
-  out.cmd("_Enter");
+  out.line("_Enter");
 
   Point luff[33];
   Point foot[34];
@@ -181,10 +181,10 @@ void JIBCD(State& s, const std::string& CASE, const std::string& TITLE) {
     double t[23], D[23];
     for (int j = 1; j <= 21; ++j) {
       double y;
-      mean_line(s, k, j, t[j], y);
+      tabulated_mean_line(s, k, j, t[j], y);
       D[j] = depth * y;
     }
-    out.cmd("_InterpCrv");
+    out.line("_InterpCrv");
     int jc = 22;
     for (int j = 1; j <= 21; ++j) {
       if (t[j] > SCUT) {
@@ -204,11 +204,11 @@ void JIBCD(State& s, const std::string& CASE, const std::string& TITLE) {
               O[3] + SCUT * Q[3] + Dc * sn[3]};
     out.point(cut.x, cut.y, cut.z);
     foot[nlow + 1] = cut;
-    out.cmd("_Enter");
+    out.line("_Enter");
   }
   if (nlow == 0) {
     // No lower section to span a surface: hand echo and redraw back to the CAD program.
-    for (const char* c : {"_Echo ", "_SetRedrawOn ", "_SelNone  "}) out.cmd(c);
+    for (const char* c : {"_Echo ", "_SetRedrawOn ", "_SelNone  "}) out.line(c);
     return;
   }
 
@@ -230,26 +230,26 @@ void JIBCD(State& s, const std::string& CASE, const std::string& TITLE) {
   rig::POLFIT(m, n, fx, fz, cz, sig);
   for (int j = std::min(n - 1, 3) + 1; j <= 4; ++j) cy[j] = cz[j] = 0.0;
   auto cubic = [](const double* c, double x) { return ((c[3] * x + c[2]) * x + c[1]) * x + c[0]; };
-  out.cmd("_InterpCrv");
+  out.line("_InterpCrv");
   out.point(g.XTACK, 0.0, -g.HB);
   for (int i = 1; i <= 18; ++i) {
     const double x = g.XTACK + i * (sj.CLEW(1) - g.XTACK) / 19.0;
     out.point(x, cubic(cy, x), cubic(cz, x));
   }
   out.point(sj.CLEW(1), sj.CLEW(2), sj.CLEW(3));
-  out.cmd("_Enter");
+  out.line("_Enter");
 
   // Luff: from the clew section down the forestay to the tack.
-  out.cmd("_InterpCrv");
+  out.line("_InterpCrv");
   out.point(xf(g, zr), 0.0, zr);
   for (int i = 1; i <= nlow; ++i) out.point(luff[i].x, luff[i].y, luff[i].z);
   out.point(g.XTACK, 0.0, -g.HB);
-  out.cmd("_Enter");
+  out.line("_Enter");
 
-  for (const char* c : {"_Invert", "_-NetworkSrf ", "A=P", "B=P", "C=P", "D=P"}) out.cmd(c);
+  for (const char* c : {"_Invert", "_-NetworkSrf ", "A=P", "B=P", "C=P", "D=P"}) out.line(c);
   out.line(fmt::records("(A2,F9.7)", {"E=", g.LMAST * 1e-7}).substr(0, 11));
   out.line(fmt::records("(A2,F9.7)", {"I=", g.LMAST * 1e-7}).substr(0, 11));
-  for (const char* c : {"_Enter", "_Echo ", "_SetRedrawOn ", "_SelNone  "}) out.cmd(c);
+  for (const char* c : {"_Enter", "_Echo ", "_SetRedrawOn ", "_SelNone  "}) out.line(c);
 }
 
 }  // namespace kvn::cadexport

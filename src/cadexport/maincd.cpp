@@ -45,35 +45,35 @@ void MAINCD(State& s, const std::string& CASE, const std::string& TITLE) {
     sn[1] = N1 / nn;
     sn[2] = N2 / nn;
     sn[3] = N3 / nn;
-    out.cmd("_InterpCrv");
+    out.line("_InterpCrv");
     for (int j = 1; j <= 21; ++j) {
       const double t = pd.PROFX(j);
       const double d = -s.cnst.CAMBM(i) * s.stripm.CHORDM(i) * pd.PROFY(j);
       out.point(t * Q[1] + d * sn[1], t * Q[2] + d * sn[2], zi + t * Q[3] + d * sn[3]);
     }
-    out.cmd("_Enter");
+    out.line("_Enter");
   }
 
   // Between station 31 and the boom: midway between the two chords, with 3/4 of the camber.
   const double B1 = g.BOOM * std::cos(sm.TWMC), B2 = g.BOOM * std::sin(sm.TWMC);
-  out.cmd("_InterpCrv");
+  out.line("_InterpCrv");
   for (int j = 1; j <= 21; ++j) {
     const double t = pd.PROFX(j);
     const double d = -0.75 * s.cnst.CAMBM(31) * s.stripm.CHORDM(31) * pd.PROFY(j);
     out.point(0.5 * t * (sm.LPM(1) + B1) + d * sn[1], 0.5 * t * (sm.LPM(2) + B2) + d * sn[2],
               0.5 * (t * Q[3] + s.span.ZM(31)) + d * sn[3]);
   }
-  out.cmd("_Enter");
+  out.line("_Enter");
 
-  out.cmd("_Lines");
+  out.line("_Lines");
   out.point(0.0, 0.0, 0.0);
   out.point(B1, B2, 0.0);
-  out.cmd("_Enter");
+  out.line("_Enter");
 
   out.zoom();
   for (const char* c : {"_Extents  ", "_SelNone  ", "_Echo ", "_SelAll", "_Loft ", "_Enter",
                         "_SetRedrawOn ", "_SelNone  "})
-    out.cmd(c);
+    out.line(c);
 }
 
 }  // namespace kvn::cadexport

@@ -14,59 +14,59 @@ void MASTCD(State& s, const std::string& CASE, const std::string& TITLE) {
   Script out(s, "MAST_", CASE);
   out.head(Script::title(TITLE), Script::comment("Mast"));
 
-  out.cmd("_Ellipse  ");
-  out.cmd("_Diameter ");
+  out.line("_Ellipse  ");
+  out.line("_Diameter ");
   out.point(0.0, 0.0, -g.HB);
   out.point(-g.DMAST1, 0.0, -g.HB);
   out.point(-g.DMAST1 / 2.0, g.DMAST1 / 4.0, -g.HB);
-  out.cmd("_Enter");
+  out.line("_Enter");
 
-  out.cmd("_SelAll");
-  out.cmd("_ExtrudeCrv  ");
+  out.line("_SelAll");
+  out.line("_ExtrudeCrv  ");
   out.number(g.LMAST);
-  out.cmd("_Enter");
+  out.line("_Enter");
 
   if (c.ISPR > 0) {
     const double TX = 0.5 * (c.XSPR1 + c.XSPR2), TY = c.YSPR, TZ = c.ZSPR;
     if (fm.YCHP > 0.0) {
-      out.cmd("_Lines");
+      out.line("_Lines");
       out.point(fm.XCHP, fm.YCHP, -g.HB);
       out.point(fm.XSHR, fm.YSHR, fm.ZSHR);
-      out.cmd("_Enter");
-      out.cmd("_Lines");
+      out.line("_Enter");
+      out.line("_Lines");
       out.point(fm.XSHR, fm.YSHR, fm.ZSHR);
       out.point(TX, TY, TZ);
-      out.cmd("_Enter");
+      out.line("_Enter");
     }
-    out.cmd("_Lines");
+    out.line("_Lines");
     out.point(TX, TY, TZ);
     out.point(-c.DMSPR / 2.0, c.DMSPR / 4.0, g.SAILI - g.HB);
-    out.cmd("_Enter");
+    out.line("_Enter");
   }
 
   h.XBOW = -(g.SAILJ + g.DMAST1 + 0.02 * c.LWL);
   auto x_at = [&](int i) { return h.XBOW + i * c.LOA / 20.0; };
-  out.cmd("_InterpCrv");
-  for (int i = 0; i <= 20; ++i) out.point(x_at(i), rig::deck_y(h, x_at(i)), -g.HB);
-  out.cmd("_Enter");
+  out.line("_InterpCrv");
+  for (int i = 0; i <= 20; ++i) out.point(x_at(i), rig::deck_y(s, x_at(i)), -g.HB);
+  out.line("_Enter");
 
   const double x20 = x_at(20);
-  out.cmd("_Lines");
-  out.point(x20, rig::deck_y(h, x20), -g.HB);
-  out.point(x20, -rig::deck_y(h, x20), -g.HB);
-  out.cmd("_Enter");
+  out.line("_Lines");
+  out.point(x20, rig::deck_y(s, x20), -g.HB);
+  out.point(x20, -rig::deck_y(s, x20), -g.HB);
+  out.line("_Enter");
 
-  out.cmd("_InterpCrv");
-  for (int i = 0; i <= 20; ++i) out.point(x_at(i), -rig::deck_y(h, x_at(i)), -g.HB);
-  out.cmd("_Enter");
+  out.line("_InterpCrv");
+  for (int i = 0; i <= 20; ++i) out.point(x_at(i), -rig::deck_y(s, x_at(i)), -g.HB);
+  out.line("_Enter");
 
-  out.cmd("_Lines");
+  out.line("_Lines");
   out.point(g.XSHEET, g.YSHEET, -g.HB);
   out.point(s.shapej.CLEW(1), s.shapej.CLEW(2), s.shapej.CLEW(3));
-  out.cmd("_Enter");
+  out.line("_Enter");
 
   out.zoom();
-  for (const char* cm : {"_Extents  ", "_Echo ", "_SetRedrawOn ", "_SelNone  "}) out.cmd(cm);
+  for (const char* cm : {"_Extents  ", "_Echo ", "_SetRedrawOn ", "_SelNone  "}) out.line(cm);
 }
 
 }  // namespace kvn::cadexport

@@ -19,23 +19,30 @@ Script::Script(const State& s, const std::string& prefix, const std::string& cod
   if (!os_) throw InputError("cannot write " + display);
 }
 
-void Script::cmd(const std::string& text) { os_ << text << '\n'; }
-void Script::zoom() { fmt::write(os_, "(A6)", {"_Zoom"}); }
+namespace {
+
+// A negative zero (the mirrored half-breadth at the bow, say) as the plus zero of the records.
+double unsigned_zero(double v) { return v == 0.0 ? 0.0 : v; }
+
+}  // namespace
+
 void Script::line(const std::string& text) { os_ << text << '\n'; }
+void Script::zoom() { fmt::write(os_, "(A6)", {"_Zoom"}); }
 
 void Script::point(double x, double y, double z) {
-  fmt::write(os_, "(SP,E16.10,A1,SP,E16.10,A1,SP,E16.10)", {x, ",", y, ",", z});
+  fmt::write(os_, "(SP,E16.10,A1,SP,E16.10,A1,SP,E16.10)",
+             {unsigned_zero(x), ",", unsigned_zero(y), ",", unsigned_zero(z)});
 }
 
-void Script::number(double v) { fmt::write(os_, "(SP,E16.10)", {v}); }
+void Script::number(double v) { fmt::write(os_, "(SP,E16.10)", {unsigned_zero(v)}); }
 
 void Script::head(const std::string& first, const std::string& second) {
   line("!");
   line(first);
   line(second);
   line(";");
-  cmd("_noEcho");
-  cmd("_SetRedrawOff");
+  line("_noEcho");
+  line("_SetRedrawOff");
 }
 
 std::string Script::comment(const std::string& what) {

@@ -12,13 +12,14 @@ namespace kvn::cadexport {
 class Script {
  public:
   Script(const State& s, const std::string& prefix, const std::string& code);
-  // A command written in a field exactly as wide as its stored text.
-  void cmd(const std::string& text);
+  // One record holding the text at its own length: a command (written in a field exactly as wide
+  // as its stored text), a comment or a title line.
+  void line(const std::string& text);
   // "_Zoom" is stored with five characters but written A6: a blank, then _Zoom.
   void zoom();
+  // Every number carries its sign; a zero is written with a plus sign, however it was computed.
   void point(double x, double y, double z);
   void number(double v);
-  void line(const std::string& text);  // any text at its own length
   // "!", comment or title lines and ";" in the order of the script, then "_noEcho", "_SetRedrawOff".
   void head(const std::string& first, const std::string& second);
   static std::string comment(const std::string& what);        // ";<what> created with Korvane..."

@@ -271,10 +271,11 @@ bool derive_stations_and_hull(State& s, CaseInput& in) {
   h.CLK2 = 6.2 * h.QAL;
 
   // Deck outline: half-breadth cubic with y(0) = BDECK/2, y(XBOW) = 0, y(XBMAX) = BHALF and
-  // zero slope at XBMAX.
+  // zero slope at XBMAX; aft of XBMAX the half-breadth stays at BHALF.
   const double xb = in.XBMAX;
   h.DECKD = 0.5 * in.BDECK;
   h.XBOW = xbow;
+  h.XBMAX = xb;
   h.DECKA = ((h.DECKD - g.BHALF) * (2.0 * xb - h.XBOW) / (xb * xb) - h.DECKD / h.XBOW) /
             ((xb - h.XBOW) * (xb - h.XBOW));
   h.DECKB = (h.DECKD - g.BHALF) / (xb * xb) - 2.0 * h.DECKA * xb;
@@ -285,12 +286,12 @@ bool derive_stations_and_hull(State& s, CaseInput& in) {
   const double xm = g.XTACK + 0.5 * g.LJ / g.SLOPE;
   g.XSHEET = xc + (xc - xm) * g.HCLEW / (0.5 * g.LJ - g.HCLEW);
   if (g.SHEETA == 100.0) {
-    g.YSHEET = rig::deck_y(h, g.XSHEET);
+    g.YSHEET = rig::deck_y(s, g.XSHEET);
     g.SHEETA = std::atan(g.YSHEET / (g.XSHEET - g.XTACK));
   } else {
     g.SHEETA = g.SHEETA * c.DEG;
     g.YSHEET = (g.XSHEET - g.XTACK) * std::tan(g.SHEETA);
-    if (g.YSHEET > rig::deck_y(h, g.XSHEET)) {
+    if (g.YSHEET > rig::deck_y(s, g.XSHEET)) {
       message(s, {"sheeting point on deck beyond foot-rail"});
       message(s, {"use whisker-pole"});
       c.LWHISK = true;
@@ -395,6 +396,166 @@ bool derive_wind(State& s, const CaseInput& /*in*/) {
     message(s, {});
   }
   return true;
+}
+
+const char* case_value_name(int k) {
+  // clang-format off
+  static const char* const kNames[kCaseValues] = {
+      "TAIR",   "TWS",    "LMAST",  "SAILI",  "HOISTJ", "SAILJ",  "LP",     "HTACK",  "HCLEW",
+      "JPROF",  "SHEETA", "CAMDIS", "TWCJ",   "LSPR",   "SWEEP",  "ZSPR",   "LSHR",   "ZSHR",
+      "YCHP",   "SAILP",  "HOISTM", "SAILE",  "HW",     "TWCM",   "HBOOM",  "X1MAX",  "DMAST1",
+      "DMAST2", "AMAIN",  "AWIND",  "KM",     "KG",     "BALLR",  "DISP",   "CREW",   "LOA",
+      "LWL",    "BWL",    "BMAX",   "XBMAX",  "BDECK",  "TDRAFT", "TC",     "CM",     "CROOT",
+      "CTIP",   "VB",     "TWA",    "DELTA",  "X1",     "X2",     "X3",     "X4",     "X3MIN",
+      "X4MIN",
+  };
+  // clang-format on
+  return kNames[k - 1];
+}
+
+namespace {
+
+template <class Array>
+void append(std::vector<double>& out, const Array& a, int lo, int hi) {
+  for (int i = lo; i <= hi; ++i) out.push_back(a(i));
+}
+
+}  // namespace
+
+const std::vector<DerivedGroup>& derived_groups() {
+  using V = CaseValue;
+  using Out = std::vector<double>;
+  // clang-format off
+  static const std::vector<DerivedGroup> kGroups = {
+      // Foretriangle and headsail (reader step 5).
+      {"foretriangle", {V::SAILI, V::SAILJ},
+       [](const State& s, Out& o) { o.insert(o.end(), {s.geom.CFS, s.geom.SFS, s.geom.SLOPE}); }},
+      {"headsail luff and area", {V::SAILI, V::HOISTJ, V::SAILJ, V::LP},
+       [](const State& s, Out& o) { o.insert(o.end(), {s.geom.LJ, s.geom.LP, s.geom.AJIB}); }},
+      {"forestay and tack geometry",
+       {V::SAILI, V::HOISTJ, V::SAILJ, V::LP, V::HTACK, V::HCLEW, V::HBOOM, V::DMAST1},
+       [](const State& s, Out& o) {
+         const GEOM& g = s.geom;
+         o.insert(o.end(), {g.ZC, g.ZJCLEW, g.ZJHEAD, g.ZTACK, g.XTACK, g.XLC, g.XJHEAD});
+       }},
+      {"headsail camber laws",
+       {V::SAILI, V::HOISTJ, V::SAILJ, V::LP, V::HTACK, V::HCLEW, V::HBOOM},
+       [](const State& s, Out& o) { append(o, s.trim.CAMPAR, 1, 11); }},
+      // Mainsail, free mast length (step 8).
+      {"mainsail chord law", {V::SAILP, V::HOISTM, V::SAILE, V::HW, V::AMAIN},
+       [](const State& s, Out& o) {
+         const GEOM& g = s.geom;
+         o.insert(o.end(), {g.A, g.B, g.C, g.CHFIT, g.ZHEAD, g.BOOM, g.EMHW, g.TAPERM, g.AMAIN});
+       }},
+      {"free mast length",
+       {V::LMAST, V::SAILI, V::HOISTJ, V::HTACK, V::SAILP, V::HOISTM, V::HBOOM},
+       [](const State& s, Out& o) {
+         o.insert(o.end(), {s.geom.LTOP, s.geom.ZTOP, s.cnst.ZAWIND});
+       }},
+      // Stations, mast, spreader, shroud, air, stability, hull, keel, deck, sheeting (step 10).
+      {"mainsail stations", {V::SAILP, V::HOISTM},
+       [](const State& s, Out& o) {
+         append(o, s.span.ZM, 1, 31);
+         append(o, s.span.DZM, 1, 31);
+         append(o, s.span.ZMB, 1, 32);
+       }},
+      {"headsail stations",
+       {V::SAILI, V::HOISTJ, V::SAILJ, V::HTACK, V::HBOOM, V::DMAST1},
+       [](const State& s, Out& o) {
+         const SPAN& sp = s.span;
+         for (const Station* a : {&sp.ZJ, &sp.XJ, &sp.DZJ, &sp.DXJ}) append(o, *a, 1, 31);
+         append(o, sp.ZJB, 1, 32);
+         append(o, sp.XJB, 1, 32);
+       }},
+      {"mast diameters", {V::SAILP, V::HOISTM, V::DMAST1, V::DMAST2},
+       [](const State& s, Out& o) {
+         append(o, s.cnst.DM, 0, 32);
+         o.push_back(s.cnst.DMSPR);
+       }},
+      {"spreader", {V::LSPR, V::SWEEP, V::SAILP, V::HOISTM, V::DMAST1, V::DMAST2},
+       [](const State& s, Out& o) {
+         o.insert(o.end(), {s.cnst.XSPR1, s.cnst.XSPR2, s.cnst.YSPR});
+       }},
+      {"shroud point",
+       {V::SWEEP, V::LSHR, V::YCHP, V::SAILP, V::HOISTM, V::DMAST1, V::DMAST2},
+       [](const State& s, Out& o) {
+         o.insert(o.end(), {s.flowm.XSHR, s.flowm.YSHR, s.flowm.XCHP});
+       }},
+      {"air density and viscosity", {V::TAIR},
+       [](const State& s, Out& o) { o.insert(o.end(), {s.cnst.RHO, s.cnst.NU}); }},
+      {"metacentric and crew heights", {V::HTACK, V::KM, V::KG, V::TC},
+       [](const State& s, Out& o) { o.insert(o.end(), {s.geom.GM, s.geom.ZCREW}); }},
+      {"angle of vanishing stability", {V::BALLR, V::DISP, V::BMAX, V::TC},
+       [](const State& s, Out& o) { o.push_back(s.geom.KCOS); }},
+      {"beam and weights", {V::DISP, V::CREW, V::BMAX},
+       [](const State& s, Out& o) {
+         const GEOM& g = s.geom;
+         o.insert(o.end(), {g.BHALF, g.YCREW, g.W1, g.W2});
+       }},
+      {"boat speed", {V::LWL, V::VB},
+       [](const State& s, Out& o) { o.insert(o.end(), {s.cnst.VB, s.hull.FN}); }},
+      {"hull and keel ratios", {V::BWL, V::TDRAFT, V::TC, V::CROOT, V::CTIP},
+       [](const State& s, Out& o) { o.insert(o.end(), {s.hull.BTC, s.hull.TCT, s.hull.TAPERK}); }},
+      {"keel terms",
+       {V::HBOOM, V::LWL, V::TDRAFT, V::TC, V::CROOT, V::CTIP, V::VB},
+       [](const State& s, Out& o) {
+         const HULL& h = s.hull;
+         o.insert(o.end(), {h.QT2, h.ZCLR, h.QAL, h.CLK1, h.CLK2});
+       }},
+      {"canoe-body friction resistance",
+       {V::DISP, V::LWL, V::BWL, V::TC, V::CM, V::CROOT, V::CTIP, V::VB},
+       [](const State& s, Out& o) { o.push_back(s.hull.RF); }},
+      {"deck outline", {V::SAILJ, V::DMAST1, V::LWL, V::BMAX, V::XBMAX, V::BDECK},
+       [](const State& s, Out& o) {
+         const HULL& h = s.hull;
+         o.insert(o.end(), {h.DECKA, h.DECKB, h.DECKC, h.DECKD, h.XBOW});
+       }},
+      {"sheeting point",
+       {V::SAILI, V::HOISTJ, V::SAILJ, V::LP, V::HCLEW, V::SHEETA, V::DMAST1, V::LWL, V::BMAX,
+        V::XBMAX, V::BDECK},
+       [](const State& s, Out& o) {
+         const GEOM& g = s.geom;
+         o.insert(o.end(), {g.XSHEET, g.YSHEET, g.SHEETA});
+       }},
+      // Wind profile, course, first heel and apparent wind, reference circulations (step 11).
+      {"wind profile", {V::TWS, V::LMAST, V::HTACK},
+       [](const State& s, Out& o) {
+         const WIND& w = s.wind;
+         o.push_back(w.TWS);
+         append(o, w.ZW, 1, 17);
+         append(o, w.PW, 1, 17);
+         for (int j = 1; j <= 17; ++j)
+           for (int k = 1; k <= 4; ++k) o.push_back(w.CW(k, j));
+       }},
+      {"course angles and boat-speed components", {V::X1MAX, V::VB, V::TWA, V::DELTA},
+       [](const State& s, Out& o) {
+         const CONST& c = s.cnst;
+         const HULL& h = s.hull;
+         o.insert(o.end(), {c.TWA, s.wind.STWA, s.wind.CTWA, h.DELLIK, h.DELTA, c.X1MAX, c.VBC,
+                            c.VBS});
+       }},
+      {"first heel and apparent wind estimate",
+       {V::TAIR, V::TWS, V::LMAST, V::SAILI, V::HOISTJ, V::SAILJ, V::LP, V::HTACK, V::SAILP,
+        V::HOISTM, V::SAILE, V::HW, V::HBOOM, V::AMAIN, V::KM, V::KG, V::DISP, V::CREW, V::LWL,
+        V::BMAX, V::TC, V::VB, V::TWA, V::DELTA},
+       [](const State& s, Out& o) {
+         o.insert(o.end(), {s.geom.PHI, s.geom.COSPHI, s.cnst.AWA, s.geom.ZBW});
+       }},
+      {"reference circulations and penalty weight",
+       {V::TAIR, V::TWS, V::LMAST, V::SAILI, V::HOISTJ, V::SAILJ, V::LP, V::HTACK, V::SAILP,
+        V::HOISTM, V::SAILE, V::HW, V::AMAIN, V::KM, V::KG, V::DISP, V::CREW, V::LWL, V::VB,
+        V::TWA, V::DELTA},
+       [](const State& s, Out& o) {
+         const SPAN& sp = s.span;
+         append(o, sp.CIR0M, 0, 31);
+         append(o, sp.CIR0J, 0, 31);
+         append(o, sp.GAM0M, 1, 32);
+         append(o, sp.GAM0J, 1, 32);
+         o.push_back(s.cnst.FREF);
+       }},
+  };
+  // clang-format on
+  return kGroups;
 }
 
 }  // namespace kvn::driver

@@ -2,6 +2,7 @@
 // resistance, shroud clearance, smoothness and spike penalty, best-point bookkeeping and the
 // console line.
 #include <algorithm>
+#include <cmath>
 
 #include "driver/evaluation.h"
 #include "rig/sections.h"
@@ -33,6 +34,13 @@ void FMERIT(State& s, int& ISPIKE, double& F, int& IFLAG, const FlowSolver& flow
     F = kFailedValue;
     IFLAG = kFmeritFailed;
   };
+  // Forces or an objective that are not finite make no trim point: such a value must never
+  // become the best point, the drive force FXR or a result.
+  auto fail_not_finite = [&] {
+    fmt::write(s.io.con(), "(4F10.6,TR10,A33)",
+               {X(1), X(2), X(3), X(4), "  no solution, forces not finite"});
+    fail();
+  };
 
   rig::SETTRM(s, IERR);
   if (IERR == rig::kSettrmNotBracketed) return fail();
@@ -47,6 +55,9 @@ void FMERIT(State& s, int& ISPIKE, double& F, int& IFLAG, const FlowSolver& flow
                {X(1), X(2), X(3), X(4), s.geom.PHI / c.DEG, "  no solution, keel fully stalled"});
     return fail();
   }
+  if (!std::isfinite(c.FX) || !std::isfinite(c.FY) || !std::isfinite(c.HM) ||
+      !std::isfinite(RH))
+    return fail_not_finite();
   t.FXR = c.FX + RH;
 
   if (s.flowm.YCHP > 0.0) {
@@ -72,6 +83,7 @@ void FMERIT(State& s, int& ISPIKE, double& F, int& IFLAG, const FlowSolver& flow
   const double V2 = s.wind.VSCALE * s.wind.VSCALE;
   const double P = kSmoothWeight * (S1 + S2 + S3 + S4) / V2 + kSpikeWeight * ISPIKE;
   F = t.FXR + c.FREF * P;
+  if (!std::isfinite(F)) return fail_not_finite();
 
   const bool best = F < t.FBEST;
   if (best) {

@@ -279,7 +279,9 @@ void HeelSearch::brent(Trial a, Trial b, int status, int& IERR, int& ISPIKE) {
       const double phi = std::fabs(d) > tol1 ? b.phi + d : b.phi + std::copysign(tol1, xm);
       int ierr = kFlowOk, isp = 0;
       const double E = trial(phi, ierr, isp);
-      if (ierr == kFlowOk) {
+      // A spreader hit leaves no flow solution behind (E would come from the last trial's
+      // moment): it is a failed trial like any other.
+      if (ierr == kFlowOk && !spreader()) {
         status = kFlowOk;
         b = {s_.geom.PHI, E, s_.cnst.FX, isp};
         if (isp < t.ISPMIN) t.XSAVE = t.XSOL;

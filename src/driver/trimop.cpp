@@ -38,12 +38,14 @@ int fatal_exit(State& s) {
   say(s, {});
   say(s, {"fatal error occured, execution terminated"});
   fmt::write_free(s.io.sheet.stream(), {"Error, execution terminated"});
-  s.io.sheet.stream().flush();
+  s.io.sheet.finish();
   wait_for_enter(s);
   return kRunFatal;
 }
 
-// Step 4: the four files of the run, in this order, before anything is read.
+// Step 4: the four files of the run, in this order, before anything is read.  Each result file
+// must open for writing now, so that a run that could not keep its results stops before it
+// computes them.
 void open_files(State& s, const std::string& code) {
   namespace fs = std::filesystem;
   const fs::path& wd = s.io.workdir;
@@ -121,8 +123,8 @@ std::string case_code(const std::string& token) {
   for (char ch : code) {
     unsigned char u = static_cast<unsigned char>(ch);
     if (ch == '/' || ch == '\\' || u < 0x20 || u == 0x7f)
-      throw InputError("console: the case code \"" + code +
-                       "\" must not hold a path separator or a control character");
+      throw InputError("console: the case code " + quote_token(code) +
+                       " must not hold a path separator or a control character");
   }
   code.resize(3, ' ');
   return code;

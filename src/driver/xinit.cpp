@@ -16,7 +16,8 @@ namespace {
 
 // Trailing lines leave the sections at this chord fraction.
 constexpr double kTrailFrac = 0.33;
-// Lift-slope multiplier put into both sails' strips for the estimate.
+// Multiplier of the trailing-line sums (1/pi already in it) put into every strip of both sails
+// for the estimate, in place of the section geometry's swept-strip values.
 constexpr double kTrMul = 0.32;
 // Angle at which the mainsail should meet the flow at its foot and head stations.
 constexpr double kMainAngleDeg = 8.0;

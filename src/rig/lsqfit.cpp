@@ -4,7 +4,8 @@
 #include "rig/lsqfit.h"
 
 #include <cmath>
-#include <vector>
+
+#include "shared/farray.h"
 
 namespace kvn::rig {
 
@@ -29,24 +30,25 @@ void LINFIT(const double* X, const double* Y, int N, double& A, double& B) {
 
 void POLFIT(int& M, int N, const double* X, const double* Y, double* COEF, double& SIG) {
   const int deg = M;
-  const std::size_t npts = static_cast<std::size_t>(N);
-  const std::size_t ncoef = static_cast<std::size_t>(deg) + 1;  // power coefficients 0..M
-  // Values at the points of the current (pc) and previous (pp) orthonormal polynomial, fitted
-  // values (fit); power coefficients of the current (ac) and previous (bp) polynomial, result (c).
-  std::vector<double> pc(npts), pp(npts, 0.0), fit(npts);
-  std::vector<double> ac(ncoef, 0.0), bp(ncoef, 0.0), c(ncoef, 0.0);
+  // Values at the points 0..N-1 of the current (pc) and previous (pp) orthonormal polynomial,
+  // fitted values (fit); power coefficients 0..M of the current (ac) and previous (bp) polynomial
+  // and of the result (c).  M <= N-1, so every row fits in kMaxFitPoints.
+  using Row = FArray<double, 0, kMaxFitPoints - 1>;
+  Row pc, pp, fit, ac, bp, c;
+  for (int i = 0; i < N; ++i) pp(i) = 0.0;
+  for (int j = 0; j <= deg; ++j) ac(j) = bp(j) = c(j) = 0.0;
 
   const double rootn = std::sqrt(static_cast<double>(N));
   double alpha = 0.0;
   double gamma = 0.0;
   for (int i = 0; i < N; ++i) {
-    pc[i] = 1.0 / rootn;
-    alpha += X[i] * pc[i] * pc[i];
-    gamma += Y[i] * pc[i];
+    pc(i) = 1.0 / rootn;
+    alpha += X[i] * pc(i) * pc(i);
+    gamma += Y[i] * pc(i);
   }
-  ac[0] = 1.0 / rootn;
-  c[0] = gamma / rootn;
-  for (int i = 0; i < N; ++i) fit[i] = gamma * pc[i];
+  ac(0) = 1.0 / rootn;
+  c(0) = gamma / rootn;
+  for (int i = 0; i < N; ++i) fit(i) = gamma * pc(i);
   double beta = rootn;  // multiplies only the zero previous values in the first pass
   SIG = 0.0;
 
@@ -54,39 +56,39 @@ void POLFIT(int& M, int N, const double* X, const double* Y, double* COEF, doubl
     // next polynomial: (x - alpha) p_k - beta p_(k-1), normalised over the points
     double nu2 = 0.0;
     for (int i = 0; i < N; ++i) {
-      const double r = (X[i] - alpha) * pc[i] - beta * pp[i];
-      pp[i] = pc[i];
-      pc[i] = r;
+      const double r = (X[i] - alpha) * pc(i) - beta * pp(i);
+      pp(i) = pc(i);
+      pc(i) = r;
       nu2 += r * r;
     }
     const double nu = std::sqrt(nu2);
     double alpha_next = 0.0;
     gamma = 0.0;
     for (int i = 0; i < N; ++i) {
-      pc[i] /= nu;
-      alpha_next += X[i] * pc[i] * pc[i];
-      gamma += Y[i] * pc[i];
+      pc(i) /= nu;
+      alpha_next += X[i] * pc(i) * pc(i);
+      gamma += Y[i] * pc(i);
     }
     // power coefficients of the new polynomial, highest first so that a(j-1) is still old
     for (int j = k + 1; j >= 0; --j) {
-      const double old = ac[j];
-      const double lower = j > 0 ? ac[j - 1] : 0.0;
-      ac[j] = (lower - alpha * old - beta * bp[j]) / nu;
-      bp[j] = old;
+      const double old = ac(j);
+      const double lower = j > 0 ? ac(j - 1) : 0.0;
+      ac(j) = (lower - alpha * old - beta * bp(j)) / nu;
+      bp(j) = old;
     }
     double ss = 0.0;
     for (int i = 0; i < N; ++i) {
-      fit[i] += gamma * pc[i];
-      const double e = fit[i] - Y[i];
+      fit(i) += gamma * pc(i);
+      const double e = fit(i) - Y[i];
       ss += e * e;
     }
-    for (int j = 0; j <= deg; ++j) c[j] += gamma * ac[j];
+    for (int j = 0; j <= deg; ++j) c(j) += gamma * ac(j);
     SIG = std::sqrt(ss / (N - 2));
     alpha = alpha_next;
     beta = nu;
   }
 
-  for (int j = 0; j <= deg; ++j) COEF[j] = c[j];
+  for (int j = 0; j <= deg; ++j) COEF[j] = c(j);
   COEF[deg + 1] = 0.0;
   M = deg + 1;
 }

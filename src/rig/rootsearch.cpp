@@ -101,11 +101,7 @@ void BRENTS(double XA, double XB, double C0, double C1, double C2, double C3, do
 }
 
 void RTCUB(const State& s, double& root, double C, double D, double X1, double X2) {
-  const HULL& h = s.hull;
-  auto fcub = [&](double x, double& f, double& df) {
-    f = ((h.DECKA * x + h.DECKB) * x + C) * x + D;
-    df = (3.0 * h.DECKA * x + 2.0 * h.DECKB) * x + C;
-  };
+  auto fcub = [&](double x, double& f, double& df) { FCUB(s, x, f, df, C, D); };
   double fl, fh, df;
   fcub(X1, fl, df);
   fcub(X2, fh, df);
@@ -126,8 +122,9 @@ void RTDECK(const State& s, double& root, double X, double Y, double Z, double S
   // Lateral position of the line across the heeled deck plus the deck half-breadth: zero where
   // the line meets the windward deck edge.
   auto fdeck = [&](double x, double& f, double& df) {
-    f = deck_y(h, x) + (S * (x - X) + Y * g.COSPHI + (g.HB + Z) * g.SINPHI) / g.COSPHI;
-    df = (3.0 * h.DECKA * x + 2.0 * h.DECKB) * x + h.DECKC + S / g.COSPHI;
+    FCUB(s, x, f, df, h.DECKC, h.DECKD);
+    f += (S * (x - X) + Y * g.COSPHI + (g.HB + Z) * g.SINPHI) / g.COSPHI;
+    df += S / g.COSPHI;
   };
   const double x1 = h.XBOW;
   double x2 = X;

@@ -31,16 +31,33 @@ void FLEECV(State& s, int K, double Z0, double X0, double H, double& XH, double&
 void BRENTS(double XA, double XB, double C0, double C1, double C2, double C3, double S, double X0,
             double Y0, double& XR, double EPS, int& status);
 
-// Root of the cubic ((DECKA x + DECKB) x + C) x + D on [X1, X2] (where the straight headsail foot
-// crosses the deck edge); always returns a root.
+// Root of the deck outline plus a straight line, FCUB with C and D, on [X1, X2] (where the
+// straight headsail foot crosses the deck edge); always returns a root.
 void RTCUB(const State& s, double& root, double C, double D, double X1, double X2);
 // Where the heeled line through the sail point (X, Y, Z), running in plan with slope S, meets the
 // windward deck edge; XBOW when it does not.
 void RTDECK(const State& s, double& root, double X, double Y, double Z, double S);
 
-// Deck half-breadth y(x) of the deck outline cubic.
-inline double deck_y(const HULL& h, double x) {
-  return ((h.DECKA * x + h.DECKB) * x + h.DECKC) * x + h.DECKD;
+// Deck outline plus the straight line (C - DECKC) x + (D - DECKD), value f and slope df at x.
+// From the bow to the maximum beam at XBMAX the deck half-breadth is the cubic, so f is
+// ((DECKA x + DECKB) x + C) x + D.  Aft of XBMAX the cubic falls and soon crosses zero, so the
+// half-breadth stays at BHALF there; its slope is zero on both sides of XBMAX.
+inline void FCUB(const State& s, double x, double& f, double& df, double C, double D) {
+  const HULL& h = s.hull;
+  if (x > h.XBMAX) {
+    df = C - h.DECKC;
+    f = s.geom.BHALF + df * x + (D - h.DECKD);
+    return;
+  }
+  f = ((h.DECKA * x + h.DECKB) * x + C) * x + D;
+  df = (3.0 * h.DECKA * x + 2.0 * h.DECKB) * x + C;
+}
+
+// Deck half-breadth y(x) of the deck outline.
+inline double deck_y(const State& s, double x) {
+  double y = 0, dy = 0;
+  FCUB(s, x, y, dy, s.hull.DECKC, s.hull.DECKD);
+  return y;
 }
 
 }  // namespace kvn::rig

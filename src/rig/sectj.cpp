@@ -38,8 +38,9 @@ constexpr double kMeanLine[6][6] = {
 constexpr double kCamberHeightWeight[6] = {0.35, 0.38, 0.41, 0.44, 0.47, 0.5};
 // clang-format on
 
-// Normalised mean line m(f) (0 at the luff, about 1 at its maximum) of station or edge k.
-double mean_line(int JPROF, int k, double f) {
+// Normalised mean line m(f) of the foot cut, a polynomial in the chord fraction f (0 at the luff,
+// about 1 at its maximum), of station or edge k.
+double polynomial_mean_line(int JPROF, int k, double f) {
   if (JPROF != 1 || k >= 31) return 4 * f * (1 - f);
   const double* cf = kMeanLine[k <= 25 ? 0 : k - 25];
   double m = 0;
@@ -88,7 +89,7 @@ double foot_cut(State& s, int k, double ZI, double XI) {
   const double nz = P(1) * ly - P(2) * lx;
   const double nn = std::sqrt(nx * nx + ny * ny + nz * nz);
   s.geom.JNY = ny / nn;
-  const double dy = mean_line(g.JPROF, k, f) * sh.DJCUR / nn;
+  const double dy = polynomial_mean_line(g.JPROF, k, f) * sh.DJCUR / nn;
   sh.LPJ(1) = XI + lx + dy * nx;
   sh.LPJ(2) = ly + dy * ny;
   sh.LPJ(3) = ZI + lz + dy * nz;
@@ -358,7 +359,7 @@ void SECTJ(State& s, double FRAC) {
   for (int k = 31; k >= kDeckShadowTop; --k) {
     double xr = 0;
     RTDECK(s, xr, vt.CPXJ(k), vt.CPYJ(k), vt.CPZJ(k), TANBJ[k]);
-    const double yd = deck_y(s.hull, xr);
+    const double yd = deck_y(s, xr);
     const double hk = (g.HB + vt.CPZJ(k)) * g.COSPHI - g.SINPHI * vt.CPYJ(k);
     if (yd <= 0) break;
     const double d = (g.SINPHI - 0.06) - hk / yd;

@@ -123,7 +123,7 @@ void SECTM(State& s, double FRAC) {
       const double Px = 0.5 * lx, Py = 0.5 * ly, Pz = z + 0.5 * lz;
       double xr = 0;
       RTDECK(s, xr, Px, Py, Pz, TANBM[i]);
-      if (deck_y(s.hull, xr) * g.SINPHI > (Pz + g.HB) * g.COSPHI - Py * g.SINPHI) {
+      if (deck_y(s, xr) * g.SINPHI > (Pz + g.HB) * g.COSPHI - Py * g.SINPHI) {
         st.VAWM(i) *= kDeckShadowWind;
       } else {
         shadow_open = false;

@@ -171,7 +171,7 @@ void SETTRM(State& s, int& status) {
   fm.ZLE = g.ZJCLEW + g.SFS * ca * q;
   j.CLEW(3) = fm.ZCL - g.HB;
   g.XFOOT = j.CLEW(1) - g.XTACK;
-  fm.YDECKJ = deck_y(h, 0.5 * (g.XTACK + j.CLEW(1)));
+  fm.YDECKJ = deck_y(s, 0.5 * (g.XTACK + j.CLEW(1)));
 
   // 8. Overhang of the straight headsail foot beyond the deck edge.
   const double sfoot = j.CLEW(2) / g.XFOOT;
@@ -200,10 +200,11 @@ void SETTRM(State& s, int& status) {
   fm.SINTOP = std::sin(m.TWMTOP);
   fm.COSTOP = std::cos(m.TWMTOP);
 
-  // 12. Overhang of the boom end beyond the deck edge.
+  // 12. Overhang of the boom end beyond the deck edge, from 0 (boom end inboard, or not swung
+  // out) to 1 (boom end outboard of a deck with no width there).
   const double yboom = g.BOOM * fm.SINX1;
-  const double yd = deck_y(h, g.BOOM * fm.COSX1);
-  fm.KOVM = (yboom > yd) ? std::sqrt(1.0 - yd / yboom) : 0.0;
+  const double yd = deck_y(s, g.BOOM * fm.COSX1);
+  fm.KOVM = (yboom > 0.0 && yboom > yd) ? std::sqrt(1.0 - std::max(yd, 0.0) / yboom) : 0.0;
 
   // 13. Lines at 0.33 chord of both sails.
   fm.XB3 = 0.33 * g.BOOM * fm.COSX1;

@@ -43,6 +43,13 @@ void SHROUD(State& s, double EPS, int& flag) {
       ys = shroud_y_at_x(xs);
     }
     const double u = (xs - g.XTACK) / xspan;
+    // A crossing ahead of the tack or aft of the clew lies off the sail: the foot ends before it
+    // reaches the shroud (a jib clewed ahead of the shrouds), as for the fitted foot below.  The
+    // camber parabola carried past the clew turns back inboard and would report a cut there.
+    if (u < 0.0 || u > 1.0) {
+      flag = kShroudClear;
+      return;
+    }
     const double yf = u * sh.CLEW(2) + sh.DJCUR * g.JNY * 4 * u * (1 - u);
     flag = ys < yf ? kShroudClear : kShroudCuts;
     return;

@@ -4,8 +4,30 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 namespace kvn {
+
+std::string quote_token(std::string_view token) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string q = "\"";
+  for (char ch : token.substr(0, kQuotedChars)) {
+    const unsigned char u = static_cast<unsigned char>(ch);
+    if (ch == '"' || ch == '\\') {
+      q += '\\';
+      q += ch;
+    } else if (u < 0x20 || u >= 0x7f) {
+      q += "\\x";
+      q += kHex[u >> 4];
+      q += kHex[u & 0xf];
+    } else {
+      q += ch;
+    }
+  }
+  q += '"';
+  if (token.size() > kQuotedChars) q += "... (" + std::to_string(token.size()) + " characters)";
+  return q;
+}
 
 bool LineReader::next_line(std::string& line) {
   if (!in_ || !std::getline(*in_, line)) return false;
@@ -101,9 +123,13 @@ void ResultFile::open(const std::filesystem::path& path, const std::string& disp
   if (!dir.empty() && !std::filesystem::is_directory(dir, ec))
     throw InputError("cannot open " + display_name + ": the folder " + dir.filename().string() +
                      " does not exist in the working directory");
-  if (!std::filesystem::exists(path, ec)) {
-    std::ofstream create(path);
-    if (!create) throw InputError("cannot create " + display_name);
+  // Opening for appending creates a missing file and leaves an existing one as it is.
+  errno = 0;
+  std::ofstream probe(path, std::ios::out | std::ios::app);
+  if (!probe) {
+    const int err = errno;
+    throw InputError("cannot open " + display_name + " for writing" +
+                     (err != 0 ? std::string(": ") + std::strerror(err) : std::string()));
   }
   path_ = path;
   name_ = display_name;
@@ -116,6 +142,12 @@ std::ostream& ResultFile::stream() {
     if (!*os_) throw InputError("cannot write " + name_);
   }
   return *os_;
+}
+
+void ResultFile::finish() {
+  if (!os_) return;
+  os_->flush();
+  if (!*os_) throw InputError("cannot write " + name_);
 }
 
 }  // namespace kvn

@@ -3,7 +3,9 @@
 // Input is read line by line, each reader counting its lines so that an error can name the file,
 // the line and the value.  The three result files are opened at start-up (a missing one created
 // empty, an existing one kept) and emptied only when their first record is written, so that a run
-// that ends early does not wipe the results of an earlier run.
+// that ends early does not wipe the results of an earlier run.  A result file that cannot be
+// opened for writing stops the run at start-up; a record that cannot be written is an error of
+// this layer when the file is finished, never a silent loss.
 #pragma once
 
 #include <filesystem>
@@ -12,6 +14,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace kvn {
 
@@ -21,6 +24,14 @@ class InputError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
+
+// A token of the input as a message quotes it: in double quotes, at most its first
+// kQuotedChars characters, every byte outside printable ASCII shown as \xNN and a quote or
+// backslash preceded by a backslash, so that no part of a file or of the console reaches a
+// terminal as a control sequence.  A longer token is cut, marked by "..." after the closing quote
+// and its length: "12345"... (1048576 characters).
+constexpr std::size_t kQuotedChars = 32;
+std::string quote_token(std::string_view token);
 
 // Reads an input stream line by line and counts the lines.
 class LineReader {
@@ -55,11 +66,16 @@ bool parse_int(const std::string& token, int& value);
 // A result file: opened at start-up, emptied and written from its start at its first record.
 class ResultFile {
  public:
-  // Creates the file when missing; the folder must exist (InputError otherwise).
+  // Creates the file when missing and keeps an existing one unchanged, after making sure that it
+  // can be opened for writing.  InputError naming the file when its folder does not exist or it
+  // cannot be opened for writing (a read-only file, a folder of that name).
   void open(const std::filesystem::path& path, const std::string& display_name);
   bool is_open() const { return !path_.empty(); }
   // The stream to write to; the file is truncated on the first call.
   std::ostream& stream();
+  // After the file's last record: flushes it, and throws InputError naming the file when any
+  // record written since it was emptied has not reached it (a full device, a failed write).
+  void finish();
   const std::string& display_name() const { return name_; }
 
  private:

@@ -72,6 +72,7 @@ struct HULL {
   double BTC = 0, TCT = 0, ZCLR = 0, FN = 0, TAPERK = 0, QT2 = 0, QAL = 0, RF = 0;
   double DELLIK = 0, DELTA = 0, CLK1 = 0, CLK2 = 0, HWX = 0, HWY = 0, XBOW = 0;
   double DECKA = 0, DECKB = 0, DECKC = 0, DECKD = 0;  // deck half-breadth y(x), a cubic
+  double XBMAX = 0;  // x of the maximum beam: aft of it the half-breadth stays at BHALF
   double CM = 0;
 };
 

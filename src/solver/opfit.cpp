@@ -1,5 +1,6 @@
 // Least-squares polynomial fits over the station heights by discrete orthonormal polynomials
 // (three-term recurrence on the given abscissae; no normal equations are formed).
+#include <algorithm>
 #include <cmath>
 
 #include "solver/spikes.h"
@@ -18,8 +19,12 @@ constexpr double kJibRoughDivisor = 29.0;
 
 using Work = FArray<double, 1, kMaxPoints>;
 
-// Fits the polynomial of degree d through (t(i), y(i)), i = 1..n, into fit; returns the sum of
-// squared residuals.  Needs at least d + 1 distinct abscissae.
+// Degree of a fit of degree d through n points: at most n - 1, the polynomial through them all
+// (a headsail with its clew near the head has only 2 to 4 stations).
+int fit_degree(int d, int n) { return std::min(d, n - 1); }
+
+// Fits the polynomial of degree d < n through (t(i), y(i)), i = 1..n, into fit; returns the sum
+// of squared residuals.  Needs at least d + 1 distinct abscissae.
 double orthofit(int d, int n, const double* t, const double* y, double* fit) {
   Work p, pprev, q;
   const double p0 = 1.0 / std::sqrt(static_cast<double>(n));
@@ -59,9 +64,10 @@ double orthofit(int d, int n, const double* t, const double* y, double* fit) {
 }  // namespace
 
 void OPFIT(int& M, int N, const double* T, const double* Y, double* YF, double& SIG) {
-  const int d = M < 1 ? 1 : M;
+  const int d = fit_degree(std::max(M, 1), N);
   const double ss = orthofit(d, N, T, Y, YF);
-  SIG = std::sqrt(ss / (N - 2));
+  // Divisor N - 2, but at least 1 so that 2 points give SIG = 0.
+  SIG = std::sqrt(ss / std::max(N - 2, 1));
   M = d + 1;
 }
 
@@ -73,7 +79,7 @@ void OPRESM(const double* T, const double* Y, double& R) {
 void OPRESJ(int N, const double* T, const double* Y, double& R) {
   Work fit;
   // The divisor is 29 whatever N is.
-  R = orthofit(kRoughDegree, N, T, Y, fit.ptr(1)) / kJibRoughDivisor;
+  R = orthofit(fit_degree(kRoughDegree, N), N, T, Y, fit.ptr(1)) / kJibRoughDivisor;
 }
 
 }  // namespace kvn::solver

@@ -16,6 +16,9 @@ int despike_block(const double* xin, double* yout, int n, double S, int M) {
   const double T2 = 0.5 * S;   // a station moved by more than this is a spike
   auto x = [&](int m) { return xin[m - 1]; };
   auto y = [&](int m) -> double& { return yout[m - 1]; };
+  // Station m on the straight line from x(l) to x(r), the product formed before the division:
+  // the rounding decides ties in the anchor choice below.
+  auto line = [&](int m, int l, int r) { return x(l) + ((m - l) * (x(r) - x(l))) / (r - l); };
   FArray<double, 1, 30> d;
   for (int j = 1; j <= n - 1; ++j) d(j) = x(j + 1) - x(j);
 
@@ -42,9 +45,8 @@ int despike_block(const double* xin, double* yout, int n, double S, int M) {
     if (smooth) {
       if (L < j - 2) {
         // Bridge L+1..j-2 by the straight line from x(L) to x(j-1).
-        const double slope = (x(j - 1) - x(L)) / (j - 1 - L);
         for (int m = L + 1; m <= j - 2; ++m) {
-          y(m) = x(L) + (m - L) * slope;
+          y(m) = line(m, L, j - 1);
           tally(m);
         }
         // A bridged station that lies close to the bridge anchors it in two pieces.
@@ -58,11 +60,9 @@ int despike_block(const double* xin, double* yout, int n, double S, int M) {
           }
         }
         if (anchor != 0) {
-          const double s1 = (x(anchor) - x(L)) / (anchor - L);
-          for (int m = L + 1; m <= anchor - 1; ++m) y(m) = x(L) + (m - L) * s1;
+          for (int m = L + 1; m <= anchor - 1; ++m) y(m) = line(m, L, anchor);
           y(anchor) = x(anchor);
-          const double s2 = (x(j - 1) - x(anchor)) / (j - 1 - anchor);
-          for (int m = anchor + 1; m <= j - 2; ++m) y(m) = x(anchor) + (m - anchor) * s2;
+          for (int m = anchor + 1; m <= j - 2; ++m) y(m) = line(m, anchor, j - 1);
         }
       }
       L = j + 1;

@@ -41,8 +41,8 @@ class CadCase {
   const std::string& title() const { return reader.title; }
   std::string console() const { return reader.console.str(); }
 
-  // Start trim as the main sequence estimates it from the apparent wind angle (every trim value
-  // of the example asks for the estimate), clamped to its limits; then the rig setup.
+  // Start trim as the main sequence estimates it from the apparent wind angle (for trim values
+  // of 100), clamped to its limits; then the rig setup.
   // False when the jib-foot search fails.
   bool set_start_trim() {
     State& st = s();

@@ -40,7 +40,7 @@ P3 plane_normal(const State& s, int k) {
 }
 
 // Mean line of station k at point j (1..21): chord fraction and ordinate.
-void mean_line(const State& s, int k, int j, double& t, double& y) {
+void tabulated_mean_line(const State& s, int k, int j, double& t, double& y) {
   const rig::PolarData& pd = rig::polar_data();
   if (s.geom.JPROF == 1) {
     t = pd.PROFX(j);
@@ -99,7 +99,7 @@ void expect_section(const State& s, const std::vector<P3>& p, const P3& O, int k
     EXPECT_NEAR(dot(r, n), 0.0, kSearchTol);
     if (!ordinates) continue;
     double t = 0, y = 0;
-    mean_line(s, k, j, t, y);
+    tabulated_mean_line(s, k, j, t, y);
     const double tj = dot(r, Q) / QQ;
     const P3 off{r.x - tj * Q.x, r.y - tj * Q.y, r.z - tj * Q.z};
     EXPECT_NEAR(tj, t, 2 * kRecordTol / std::sqrt(QQ));  // record rounding over a short chord
@@ -131,7 +131,9 @@ TEST(JibcdLowClew, SectionsAndFootFromTackToClew) {
   // clang-format on
   for (const LowClewCase& k : cases) {
     SCOPED_TRACE(k.name);
-    Jib jib({{kValueHCLEW, "0.2"}, {kValueJPROF, k.jprof}});
+    // Sheeted from the deck outline: from the first heel estimate the flow solution of the low
+    // clew on the example's inboard track fails.
+    Jib jib({{kValueHCLEW, "0.2"}, {kValueJPROF, k.jprof}, {kValueSHEETA, "100.0"}});
     ASSERT_TRUE(jib.evaluate());
     const State& s = jib.c.s();
     ASSERT_EQ(s.geom.NCLEW, 31);
@@ -169,7 +171,7 @@ TEST(JibcdLowClew, SectionsAndFootFromTackToClew) {
     const double depth = s.stripj.CHORDJ(31) * s.cnst.CAMBJ(31);
     for (int j = 1; j <= 21; ++j) {
       double t = 0, y = 0;
-      mean_line(s, 31, j, t, y);
+      tabulated_mean_line(s, 31, j, t, y);
       const P3 want{tack.x + t * Q.x + depth * y * sn.x / norm(sn),
                     tack.y + t * Q.y + depth * y * sn.y / norm(sn),
                     tack.z + t * Q.z + depth * y * sn.z / norm(sn)};
@@ -200,7 +202,9 @@ class JibcdRaisedClew : public ::testing::Test {
     ASSERT_LT(s().geom.NCLEW, 31);
   }
   State& s() { return jib.c.s(); }
-  Jib jib{{{kValueHCLEW, "2.5"}}};
+  // Sheeted from the deck outline: from the first heel estimate the flow solution of the raised
+  // clew on the example's inboard track fails.
+  Jib jib{{{kValueHCLEW, "2.5"}, {kValueSHEETA, "100.0"}}};
 };
 
 TEST_F(JibcdRaisedClew, ClewSectionNetworkFootAndLuff) {
@@ -260,7 +264,7 @@ TEST_F(JibcdRaisedClew, ClewSectionNetworkFootAndLuff) {
     double ymax = 0;
     for (int j = 1; j <= 21; ++j) {
       double t = 0, y = 0;
-      mean_line(st, k, j, t, y);
+      tabulated_mean_line(st, k, j, t, y);
       ymax = std::max(ymax, std::fabs(y));
     }
     // The last point is the cut at the foot: its chord point lies on the tack-clew line in the

@@ -7,7 +7,6 @@
 
 #include "cad_fixture.h"
 #include "cadexport/cadexport.h"
-#include "rig/rootsearch.h"
 
 namespace kvn::cadexport {
 namespace {
@@ -137,12 +136,21 @@ TEST_F(MastcdTest, DeckOutlineTransomAndSheet) {
   EXPECT_NEAR(s.hull.XBOW, xbow, 1e-12);
   EXPECT_NEAR(side1[0].x, xbow, kRecordTol);
   EXPECT_NEAR(side1[0].y, 0.0, 1e-9);
-  // Evenly spaced over the hull length, both sides mirror images, all on deck.
+  // The deck's half-breadth: the cubic up to the maximum beam 1.5 m aft of the mast, the maximum
+  // half-breadth 1.65 m from there to the stern.
+  const HULL& h = s.hull;
+  auto half_breadth = [&](double x) {
+    return x > 1.5 ? 1.65 : ((h.DECKA * x + h.DECKB) * x + h.DECKC) * x + h.DECKD;
+  };
+  // Evenly spaced over the hull length, both sides mirror images, all on deck, each side on its
+  // own side of the centreline.
   double widest = 0;
   for (int i = 0; i <= 20; ++i) {
     SCOPED_TRACE(i);
     EXPECT_NEAR(side1[i].x, xbow + i * s.cnst.LOA / 20, kRecordTol);
-    EXPECT_NEAR(side1[i].y, rig::deck_y(s.hull, side1[i].x), kRecordTol);
+    EXPECT_NEAR(side1[i].y, half_breadth(side1[i].x), kRecordTol);
+    EXPECT_GE(side1[i].y, 0.0);
+    EXPECT_LE(side2[i].y, 0.0);
     EXPECT_NEAR(side2[i].x, side1[i].x, kRecordTol);
     EXPECT_NEAR(side2[i].y, -side1[i].y, kRecordTol);
     EXPECT_NEAR(side1[i].z, -HB, kRecordTol);
@@ -152,6 +160,11 @@ TEST_F(MastcdTest, DeckOutlineTransomAndSheet) {
   // The deck is a real outline: wider than the mast, narrower than the hull is long.
   EXPECT_GT(widest, 0.5);
   EXPECT_LT(widest, 0.25 * s.cnst.LOA);
+  // Both sides start at the bow with no width: a zero is written with its plus sign.
+  EXPECT_EQ(l.at(cv[0].first_line + 1), "-.3952000000E+01,+.0000000000E+00,-.1400000000E+01");
+  EXPECT_EQ(l.at(cv[2].first_line + 1), "-.3952000000E+01,+.0000000000E+00,-.1400000000E+01");
+  // The stern lies aft of the maximum beam: the transom spans the full beam.
+  EXPECT_NEAR(side1[20].y, 1.65, kRecordTol);
   // The transom joins the two sides at the stern.
   EXPECT_NEAR(norm(sub(transom[0], side1[20])), 0, kRecordTol);
   EXPECT_NEAR(norm(sub(transom[1], side2[20])), 0, kRecordTol);
@@ -161,7 +174,7 @@ TEST_F(MastcdTest, DeckOutlineTransomAndSheet) {
   EXPECT_NEAR(norm(sub(sheet[1], P3{s.shapej.CLEW(1), s.shapej.CLEW(2), s.shapej.CLEW(3)})), 0,
               kRecordTol);
   // The sheet's deck point lies on deck, within the outline.
-  EXPECT_LE(std::fabs(s.geom.YSHEET), rig::deck_y(s.hull, s.geom.XSHEET) + kRecordTol);
+  EXPECT_LE(std::fabs(s.geom.YSHEET), half_breadth(s.geom.XSHEET) + kRecordTol);
 
   const std::vector<std::string> closing = {" _Zoom", "_Extents  ", "_Echo ", "_SetRedrawOn ",
                                             "_SelNone  "};

@@ -46,6 +46,8 @@ TEST_F(ScriptTest, PointAndNumberRecords) {
       {-3.14159265358979, 0.099999999999999, 12.3456789012345,
                             "-.3141592654E+01,+.1000000000E+00,+.1234567890E+02"},
       {1e-7, -123.0, 0.5,   "+.1000000000E-06,-.1230000000E+03,+.5000000000E+00"},
+      // A zero carries the plus sign however it was computed (-0.0 from mirroring a zero).
+      {-0.0, -0.0, -0.0,    "+.0000000000E+00,+.0000000000E+00,+.0000000000E+00"},
   };
   // clang-format on
   {
@@ -53,16 +55,19 @@ TEST_F(ScriptTest, PointAndNumberRecords) {
     for (const Case& c : cases) out.point(c.x, c.y, c.z);
     out.number(15.0);
     out.number(-0.018);
+    out.number(-0.0);
   }
   const auto l = lines();
-  ASSERT_EQ(l.size(), std::size(cases) + 2);
+  ASSERT_EQ(l.size(), std::size(cases) + 3);
   for (size_t i = 0; i < std::size(cases); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(l[i], cases[i].line);
     EXPECT_EQ(l[i].size(), 50u);
   }
-  EXPECT_EQ(l[4], "+.1500000000E+02");  // a 15 m mast height
-  EXPECT_EQ(l[5], "-.1800000000E-01");
+  const size_t n = std::size(cases);
+  EXPECT_EQ(l[n], "+.1500000000E+02");  // a 15 m mast height
+  EXPECT_EQ(l[n + 1], "-.1800000000E-01");
+  EXPECT_EQ(l[n + 2], "+.0000000000E+00");
 }
 
 TEST_F(ScriptTest, CommandsKeepTheirTrailingBlanksAndZoomIsRightAligned) {
@@ -74,7 +79,7 @@ TEST_F(ScriptTest, CommandsKeepTheirTrailingBlanksAndZoomIsRightAligned) {
   // clang-format on
   {
     Script out(*s, "TST_", "ABC");
-    for (const std::string& c : stored) out.cmd(c);
+    for (const std::string& c : stored) out.line(c);
     out.zoom();
   }
   const auto l = lines();
@@ -112,7 +117,7 @@ TEST_F(ScriptTest, ExistingFileIsWrittenAnewFromItsStart) {
     std::ofstream old(dir.path() / "KVN" / "TST_ABC.TXT");
     for (int i = 0; i < 100; ++i) old << "an older and longer script line\n";
   }
-  { Script(*s, "TST_", "ABC").cmd("_Enter"); }
+  { Script(*s, "TST_", "ABC").line("_Enter"); }
   EXPECT_EQ(lines(), std::vector<std::string>{"_Enter"});
 }
 

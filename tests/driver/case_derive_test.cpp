@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
 #include "case_fixture.h"
+#include "keelboat_case.h"
 #include "driver/rightm.h"
 #include "rig/rootsearch.h"
 #include "rig/spline.h"
@@ -124,20 +126,80 @@ TEST(ExampleCase, AirStabilityAndHull) {
 }
 
 TEST(ExampleCase, DeckOutlineCubic) {
-  CaseReader r;
+  CaseReader r({{kvn::testing::kValueSHEETA, "100.0"}});  // the sheeting point on the outline
   const HULL& h = r.s->hull;
   const double xbmax = 1.5;
   auto slope = [&](double x) { return (3.0 * h.DECKA * x + 2.0 * h.DECKB) * x + h.DECKC; };
   EXPECT_NEAR(h.XBOW, -(3.6 + 0.18 + 0.02 * 8.6), 1e-14);
-  EXPECT_NEAR(rig::deck_y(h, h.XBOW), 0.0, 1e-14);
-  EXPECT_NEAR(rig::deck_y(h, 0.0), 1.45, 1e-14);
-  EXPECT_NEAR(rig::deck_y(h, xbmax), 1.65, 1e-14);
+  EXPECT_NEAR(rig::deck_y(*r.s, h.XBOW), 0.0, 1e-14);
+  EXPECT_NEAR(rig::deck_y(*r.s, 0.0), 1.45, 1e-14);
+  EXPECT_NEAR(rig::deck_y(*r.s, xbmax), 1.65, 1e-14);
   EXPECT_NEAR(slope(xbmax), 0.0, 1e-14);
   // SHEETA = 100: the sheeting point lies on the deck outline, no warning.
   const GEOM& g = r.s->geom;
-  EXPECT_NEAR(g.YSHEET, rig::deck_y(h, g.XSHEET), 1e-15);
+  EXPECT_NEAR(g.YSHEET, rig::deck_y(*r.s, g.XSHEET), 1e-15);
   EXPECT_NEAR(std::tan(g.SHEETA), g.YSHEET / (g.XSHEET - g.XTACK), 1e-14);
   EXPECT_FALSE(r.s->cnst.LWHISK);
+}
+
+// The keelboat's deck outline meets the four conditions of its cubic from the bow to the maximum
+// beam and keeps the maximum half-breadth from there to the stern, where the cubic itself falls
+// below zero short of the boom end.  Its 150 % genoa sheets aft of the maximum beam: on the
+// outline, at the maximum half-breadth.
+TEST(ShortDeck, DeckOutlineAndLongGenoaSheetingPoint) {
+  CaseReader r(kvn::testing::keelboat_73());
+  ASSERT_EQ(r.ierr, 0) << r.console.str();
+  const State& s = *r.s;
+  const HULL& h = s.hull;
+  const GEOM& g = s.geom;
+  const double xbmax = 0.7, bhalf = 1.25, stern = h.XBOW + 7.3;
+  EXPECT_NEAR(h.XBOW, -(2.9 + 0.11 + 0.02 * 6.2), 1e-14);
+  auto cubic = [&](double x) { return ((h.DECKA * x + h.DECKB) * x + h.DECKC) * x + h.DECKD; };
+  EXPECT_LT(cubic(g.BOOM), 0.0);
+  auto outline = [&](double x, double& y, double& dy) {
+    rig::FCUB(s, x, y, dy, h.DECKC, h.DECKD);
+  };
+  double y = 0, dy = 0;
+  outline(h.XBOW, y, dy);
+  EXPECT_NEAR(y, 0.0, 1e-14);
+  outline(0.0, y, dy);
+  EXPECT_NEAR(y, 1.15, 1e-14);
+  outline(xbmax, y, dy);
+  EXPECT_NEAR(y, bhalf, 1e-14);
+  EXPECT_NEAR(dy, 0.0, 1e-14);
+  for (int i = 1; i <= 20; ++i) {
+    const double x = xbmax + i * (stern - xbmax) / 20;
+    SCOPED_TRACE(x);
+    outline(x, y, dy);
+    EXPECT_EQ(y, bhalf);
+    EXPECT_EQ(dy, 0.0);
+  }
+  ASSERT_GT(g.XSHEET, xbmax);
+  EXPECT_EQ(g.YSHEET, bhalf);
+  EXPECT_NEAR(std::tan(g.SHEETA), bhalf / (g.XSHEET - g.XTACK), 1e-15);
+  EXPECT_FALSE(s.cnst.LWHISK);
+  EXPECT_EQ(r.console.str(), "");
+}
+
+// A given sheeting angle whose sheet reaches the deck inside the maximum half-breadth needs no
+// whisker pole, though the cubic read on would put the deck edge further inboard there.
+TEST(ShortDeck, SheetInsideTheMaximumBeamDoesNotWarn) {
+  CaseReader by_outline(kvn::testing::keelboat_73());
+  ASSERT_EQ(by_outline.ierr, 0);
+  const HULL& h = by_outline.s->hull;
+  const GEOM& g0 = by_outline.s->geom;
+  const double x = g0.XSHEET;
+  const double cubic = ((h.DECKA * x + h.DECKB) * x + h.DECKC) * x + h.DECKD;
+  const double yinside = 0.5 * (cubic + 1.25);
+  ASSERT_LT(cubic, yinside - 0.05);
+  auto changes = kvn::testing::keelboat_73();
+  const double deg = std::atan(yinside / (x - g0.XTACK)) / kDeg;
+  changes[kvn::testing::kValueSHEETA] = std::to_string(deg);
+  CaseReader given(changes);
+  ASSERT_EQ(given.ierr, 0);
+  EXPECT_NEAR(given.s->geom.YSHEET, yinside, 1e-5);
+  EXPECT_FALSE(given.s->cnst.LWHISK);
+  EXPECT_EQ(given.console.str(), "");
 }
 
 TEST(ExampleCase, WindProfileHeelEstimateAndReferenceCirculation) {
@@ -170,7 +232,8 @@ TEST(ExampleCase, WindProfileHeelEstimateAndReferenceCirculation) {
   EXPECT_NEAR(sum, 0.0, 1e-12);
 }
 
-// Every case value the derivations divide by, set to a value that would break them.
+// Every case value the derivations divide by, set to a value that would break them, and case
+// values that make a derived value overflow or not a number.
 TEST(CaseGuards, ValueThatWouldBreakADerivationIsNamed) {
   struct Case {
     const char* name;
@@ -189,10 +252,40 @@ TEST(CaseGuards, ValueThatWouldBreakADerivationIsNamed) {
       {"CROOT", {{45, "0"}},             " CROOT must be greater than 0\n"},
       {"LWL", {{37, "0"}},               " LWL must be greater than 0\n"},
       {"XBMAX", {{40, "0"}},             " XBMAX must be greater than 0\n"},
+      // A maximum beam ahead of the mast is refused too: the deck width at the mast would then
+      // lie aft of the maximum beam, where the outline holds the maximum half-breadth.
+      {"XBMAX ahead of the mast", {{40, "-0.5"}}, " XBMAX must be greater than 0\n"},
       {"KG above KM", {{32, "2.3"}},     " KM - KG must be greater than 0\n"},
       {"crew is the displacement", {{35, "4500"}}, " DISP - CREW must be greater than 0\n"},
       {"TAIR", {{1, "-300"}},            " TAIR must be above -273.15 deg C\n"},
       {"clew at half the luff", {{9, "5.5"}}, " HCLEW cannot be half the jib luff height\n"},
+      // Values that pass every check but give derived values that are not finite: the refusal
+      // names the case values the derived quantity comes from, as read.
+      // The forestay slope SAILI/SAILJ is 0, and the forestay geometry divides by it.
+      {"SAILI = 0", {{4, "0"}},
+       " no finite forestay and tack geometry from SAILI = 0, HOISTJ = 100, SAILJ = 3.6, LP = 105,"
+       " HTACK = 1, HCLEW = 0.5, HBOOM = 2.4, DMAST1 = 0.18\n"},
+      {"SAILJ = 0", {{6, "0"}},
+       " no finite foretriangle from SAILI = 11, SAILJ = 0\n"},
+      // The logarithmic profile overflows, or its spline over heights of 1e300 m does.
+      {"TWS = 1e300", {{2, "1e300"}},
+       " no finite wind profile from TWS = 1E+300, LMAST = 13.2, HTACK = 1\n"},
+      {"LMAST = 1e300", {{3, "1e300"}},
+       " no finite wind profile from TWS = 12, LMAST = 1E+300, HTACK = 1\n"},
+      // The area of the hoisted sail takes the 3/2 power of a head height of 1e301 m.
+      {"HOISTM = 1e300", {{21, "1e300"}},
+       " no finite mainsail chord law from SAILP = 11.4, HOISTM = 1E+300, SAILE = 4.2, HW = 0.15,"
+       " AMAIN = 27.5\n"},
+      // The bounds of checks 5 and 6 overflow: no "AMAIN cannot be less than Infinity".
+      {"SAILE = 1e308", {{22, "1e308"}},
+       " no finite mainsail area bounds from SAILP = 11.4, SAILE = 1E+308, HW = 0.15\n"},
+      // The keel's chord terms exceed the displacement term under the wetted area's square root.
+      {"CROOT = 20", {{45, "20"}},
+       " no finite canoe-body friction resistance from DISP = 4500, LWL = 8.6, BWL = 2.9, TC = 0.45,"
+       " CM = 0.7, CROOT = 20, CTIP = 0.6, VB = 6\n"},
+      {"VB = 1e300", {{47, "1e300"}},
+       " no finite keel terms from HBOOM = 2.4, LWL = 8.6, TDRAFT = 1.9, TC = 0.45, CROOT = 1,"
+       " CTIP = 0.6, VB = 1E+300\n"},
   };
   // clang-format on
   for (const auto& c : cases) {
@@ -200,6 +293,42 @@ TEST(CaseGuards, ValueThatWouldBreakADerivationIsNamed) {
     CaseReader r(c.changes);
     EXPECT_EQ(r.ierr, 1);
     EXPECT_EQ(r.console.str(), c.message);
+  }
+}
+
+// Every case value that a group of derived values moves with is among the values its refusal
+// names: each case value in turn is changed by about 0.1 %, and every group whose values change
+// must list it.  (JPROF and CAMDIS only select laws; they are whole numbers and are left out.)
+TEST(CaseGuards, DerivedGroupsNameEveryCaseValueTheyMoveWith) {
+  EXPECT_STREQ(case_value_name(static_cast<int>(CaseValue::TAIR)), "TAIR");
+  EXPECT_STREQ(case_value_name(static_cast<int>(CaseValue::XBMAX)), "XBMAX");
+  EXPECT_STREQ(case_value_name(kCaseValues), "X4MIN");
+  EXPECT_EQ(static_cast<int>(CaseValue::X4MIN), kCaseValues);
+
+  auto values = [](const State& s, const DerivedGroup& g) {
+    std::vector<double> v;
+    g.values(s, v);
+    return v;
+  };
+  CaseReader base;
+  ASSERT_EQ(base.ierr, 0);
+  const std::vector<std::string> lines = kvn::testing::example_lines();
+  for (int k = 1; k <= kCaseValues; ++k) {
+    if (k == static_cast<int>(CaseValue::JPROF) || k == static_cast<int>(CaseValue::CAMDIS))
+      continue;
+    SCOPED_TRACE(case_value_name(k));
+    const double v = std::stod(lines.at(kvn::testing::value_line(k)));
+    std::ostringstream changed;
+    changed.precision(17);
+    changed << v * 1.001 + 0.0013;
+    CaseReader r({{k, changed.str()}});
+    ASSERT_EQ(r.ierr, 0) << r.console.str();
+    for (const DerivedGroup& g : derived_groups()) {
+      if (values(*r.s, g) == values(*base.s, g)) continue;
+      bool named = false;
+      for (CaseValue f : g.from) named = named || static_cast<int>(f) == k;
+      EXPECT_TRUE(named) << g.what << " moves with " << case_value_name(k);
+    }
   }
 }
 

@@ -29,6 +29,9 @@ inline std::vector<std::string> example_case_lines() {
 // Line index (0-based) of case value k (1..55) in a file laid out one value per line.
 inline int value_line(int k) { return 2 * k + 1; }
 
+// Value number of the headsail sheeting angle (100: the sheeting point on the deck outline).
+constexpr int kValueSHEETA = 11;
+
 class ScratchDir {
  public:
   ScratchDir() {

@@ -2,6 +2,9 @@
 // moment balance, so that the heel search accepts it at once.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "driver/evaluation.h"
 #include "driver/rightm.h"
 #include "rig/sections.h"
@@ -141,6 +144,46 @@ TEST_F(FmeritTest, StalledKeelFails) {
                                     {X(1), X(2), X(3), X(4), s.geom.PHI / s.cnst.DEG,
                                      "  no solution, keel fully stalled"}));
   EXPECT_EQ(s.trim.FBEST, 5000.0);
+}
+
+// An evaluation whose forces or objective are not finite fails like any failed point: it never
+// becomes the best point, and the drive force FXR stays finite.
+TEST_F(FmeritTest, NonFiniteForcesOrObjectiveFail) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  struct Case {
+    const char* what;
+    double FX, FY;
+    bool nan_solution;  // induced velocities NaN: the smoothness penalty is NaN
+  };
+  const Case cases[] = {
+      {"drive force NaN", nan, 2000.0, false},
+      {"drive force infinite", -inf, 2000.0, false},
+      {"side force NaN", -500.0, nan, false},
+      {"induced velocities NaN", -500.0, 2000.0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    con.str("");
+    FX = c.FX;
+    FY = c.FY;
+    const FlowSolver base = balanced();
+    const FlowSolver flow = [&](State& st, int& ierr, int& isp) {
+      base(st, ierr, isp);
+      if (c.nan_solution) st.trim.XSOL(5) = nan;
+    };
+    int ISPIKE = 0, IFLAG = -1;
+    double F = 0;
+    FMERIT(s, ISPIKE, F, IFLAG, flow);
+    EXPECT_EQ(IFLAG, kFmeritFailed);
+    EXPECT_EQ(F, kFailedValue);
+    EXPECT_EQ(s.trim.FBEST, 5000.0);
+    EXPECT_EQ(s.trim.PHIBST, 0.2);
+    EXPECT_TRUE(std::isfinite(s.trim.FXR)) << s.trim.FXR;
+    const Vec4& X = s.trim.X;
+    EXPECT_EQ(con.str(), fmt::records("(4F10.6,TR10,A33)", {X(1), X(2), X(3), X(4),
+                                                             "  no solution, forces not finite"}));
+  }
 }
 
 }  // namespace

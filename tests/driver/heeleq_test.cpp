@@ -1,6 +1,8 @@
 // Heel equilibrium with a flow-solver double.  The double prescribes, for every trial heel, the
 // moment residual E = RM/HM - 1 (by returning HM = RM/(1 + E), RM = W1 GM sin(phi) for a boat
-// without crew moment), the drive force, the spike count, the spreader flag and the status.
+// without crew moment), the drive force, the spike count, the spreader flag and the status.  A
+// spreader hit returns status 0 and leaves HM, FX, the solution and the spike count as they were,
+// as the flow solver does.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,8 +27,8 @@ struct Outcome {
   bool lflag = false;
 };
 
-Outcome spreader_hit(double E) {
-  Outcome o{0, E};
+Outcome spreader_hit() {
+  Outcome o;
   o.lflag = true;
   return o;
 }
@@ -45,7 +47,7 @@ struct FlowDouble {
       s.trim.NCALL += 1;
       s.cnst.LFLAG = o.lflag;
       ierr = o.ierr;
-      if (o.ierr != 0) return;
+      if (o.ierr != 0 || o.lflag) return;
       isp = o.isp;
       s.cnst.HM = kRmf * std::sin(phi) / (1.0 + o.E);
       s.cnst.FX = o.FX;
@@ -197,7 +199,7 @@ TEST_F(HeelSearchTest, SpreaderInFirstOrSecondTrialEndsTheSearch) {
     SCOPED_TRACE(at);
     fresh();
     FlowDouble flow{[&](double p, int call) {
-                      return call == at ? spreader_hit(p - 0.35) : Outcome{0, p - 0.35};
+                      return call == at ? spreader_hit() : Outcome{0, p - 0.35};
                     },
                     {}};
     EXPECT_EQ(run(flow), kHeelSpreader);
@@ -293,7 +295,7 @@ TEST_F(HeelSearchTest, SpreaderInThirdTrialWithImmediateConvergenceReportsIt) {
   FlowDouble flow{[](double, int call) {
                     if (call == 0) return Outcome{0, 0.5, -1000.0, 2};
                     if (call == 1) return Outcome{0, 0.0, -1000.0, 1};
-                    return spreader_hit(0.1);
+                    return spreader_hit();
                   },
                   {}};
   EXPECT_EQ(run(flow), kHeelSpreader);
@@ -334,7 +336,7 @@ TEST_F(HeelSearchTest, FailedOrSpreaderBracketingTrialMovesToTheNextRule) {
     SCOPED_TRACE(spreader);
     fresh();
     FlowDouble flow{[&](double p, int call) {
-                      if (call == 2) return spreader ? spreader_hit(-0.9) : Outcome{10};
+                      if (call == 2) return spreader ? spreader_hit() : Outcome{10};
                       return Outcome{0, 0.5 + p};
                     },
                     {}};
@@ -392,6 +394,52 @@ TEST_F(HeelSearchTest, BrentStepWithFewerSpikesIsSaved) {
   s.trim.PHIBST = 0.1;
   EXPECT_EQ(run(flow), kHeelOk);
   EXPECT_GE(s.trim.XSAVE(1), 3.0) << "a Brent step with fewer spikes than ISPMIN is saved";
+}
+
+TEST_F(HeelSearchTest, SpreaderHitInBrentIsAFailedTrial) {
+  // The first two trials bracket the root; the spreader cuts the headsail at the first Brent
+  // trial, once or at every heel near it.  The hit has no flow solution: a residual from the
+  // last trial's moment and its spike count 0 (the real trials have 2) must not steer the
+  // search, which steps around the hit as around a failed flow solution and ends on the root.
+  const double root = 0.08;
+  auto law = [&](double p) { return Outcome{0, std::exp(25.0 * (p - root)) - 1.0, -1000.0, 2}; };
+  s.trim.PHIBST = 0.1;
+  FlowDouble probe{[&](double p, int) { return law(p); }, {}};
+  ASSERT_EQ(run(probe), kHeelOk);
+  ASSERT_GE(probe.phis.size(), 3u);
+  const double P1 = probe.phis[0], P2 = probe.phis[1], PB = probe.phis[2];
+  ASSERT_LT(law(P1).E * law(P2).E, 0.0) << "the first two trials bracket";
+  const double band = 0.25 * std::fabs(PB - root);
+  ASSERT_GT(std::fabs(P1 - PB), band);
+  ASSERT_GT(std::fabs(P2 - PB), band);
+
+  for (bool once : {true, false}) {
+    SCOPED_TRACE(once ? "hit once" : "hit near the first Brent trial");
+    fresh();
+    std::vector<double> hits;
+    FlowDouble flow{[&](double p, int call) {
+                      if (once ? call == 2 : std::fabs(p - PB) < band) {
+                        hits.push_back(p);
+                        return spreader_hit();
+                      }
+                      return law(p);
+                    },
+                    {}};
+    EXPECT_EQ(run(flow), kHeelOk);
+    EXPECT_NEAR(s.geom.PHI, root, kHeelTol);
+    EXPECT_EQ(flow.phis.back(), s.geom.PHI);
+    EXPECT_EQ(ispike, 2);
+    ASSERT_FALSE(hits.empty());
+    for (double h : hits) EXPECT_GT(std::fabs(h - root), kHeelTol);
+    EXPECT_EQ(con.str(), "");
+  }
+
+  // Every Brent trial cut: the step gives up after four flow solutions, as for failed ones.
+  fresh();
+  FlowDouble flow{[&](double p, int call) { return call >= 2 ? spreader_hit() : law(p); }, {}};
+  EXPECT_EQ(run(flow), kHeelNoFlow);
+  EXPECT_LE(flow.phis.size(), 6u);
+  EXPECT_EQ(con.str(), line("   heel angle not found"));
 }
 
 TEST_F(HeelSearchTest, AcceptanceTests) {
@@ -455,7 +503,7 @@ TEST_F(HeelSearchTest, FinalFlowSolutionFailureOrSpreader) {
     Outcome last;
     int expected;
   };
-  const Case cases[] = {{Outcome{10}, 10}, {spreader_hit(0.0), kHeelSpreader}};
+  const Case cases[] = {{Outcome{10}, 10}, {spreader_hit(), kHeelSpreader}};
   for (const Case& c : cases) {
     fresh();
     FlowDouble flow{[&](double p, int call) {

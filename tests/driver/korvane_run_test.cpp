@@ -77,6 +77,8 @@ class ExampleRun : public ::testing::Test {
 
 // Evaluation line: 4F10.6, F10.4, 2F10.2, I4, optionally " new best value".
 const std::regex kEvalLine(R"(( {0,3}-?\d\.\d{6}){4}( *-?\d+\.\d{4})( *-?\d+\.\d{2}){2}( *\d+)(  new best value)?)");
+// Evaluation or failure line: the trim 4F10.6, then anything.
+const std::regex kTrimLine(R"(( {0,3}-?\d\.\d{6}){4}.*)");
 
 TEST_F(ExampleRun, AnswerNoWritesTheResultFiles) {
   std::vector<std::string> con;
@@ -174,9 +176,11 @@ TEST_F(ExampleRun, AnswerYesOptimisesAndRefines) {
   EXPECT_EQ(con[question + 3], "");
   const int results = at(" BOXOPT found this optimum:");
   ASSERT_GT(results, question + 10);
+  // Every evaluated point prints one line that starts with its trim: the evaluation line, or the
+  // failure line of a point that failed.
   int evaluations = 0;
   for (int i = question + 4; i < results - 12; ++i) {
-    if (std::regex_match(con[i], kEvalLine)) ++evaluations;
+    if (std::regex_match(con[i], kTrimLine)) ++evaluations;
     EXPECT_TRUE(all_finite(con[i])) << con[i];
   }
   // BOXOPT's count: at most its budget of 600 plus one last line search and stencil.
@@ -197,9 +201,10 @@ TEST_F(ExampleRun, AnswerYesOptimisesAndRefines) {
 }
 
 TEST_F(ExampleRun, FailedStartPointIsRestartedFromEstimates) {
-  // A mainsail sheeted out to its limit with a large twist and a jib twisted far open: the first
-  // flow solutions fail, and the start values are estimated from the sail geometry instead.
-  write_case({{50, "0.35"}, {51, "1.2"}, {53, "1.2"}});
+  // A mainsail sheeted out to its limit with a large twist and a jib twisted far open, sheeted at
+  // the rail with its camber estimated: the first flow solutions fail, and the start values are
+  // estimated from the sail geometry instead.
+  write_case({{11, "100.0"}, {50, "0.35"}, {51, "1.2"}, {52, "100"}, {53, "1.2"}});
   std::vector<std::string> con;
   ASSERT_EQ(run("RST\nN\n\n", con), 0);
   const auto at = [&](const std::string& text) {

@@ -65,7 +65,7 @@ TEST(CaseReader, ExampleCaseReadsWithoutMessage) {
   EXPECT_DOUBLE_EQ(s.geom.TDRAFT, 1.9);
   EXPECT_DOUBLE_EQ(s.cnst.TC, 0.45);
   EXPECT_DOUBLE_EQ(s.cnst.HDECK, 1.0 + 0.45);
-  EXPECT_DOUBLE_EQ(s.trim.X(4), 100.0);
+  EXPECT_DOUBLE_EQ(s.trim.X(4), 0.55);
   EXPECT_DOUBLE_EQ(s.trim.X3MIN, 0.03);
   EXPECT_DOUBLE_EQ(s.trim.X4MIN, 0.05);
   EXPECT_NEAR(s.geom.TWCM, 3.0 * s.cnst.PI / 180.0, 1e-15);
@@ -196,12 +196,14 @@ TEST(CaseReader, InputErrorsNameFileLineAndValue) {
   struct ErrCase {
     const char* what;
     std::vector<std::string> lines;
-    const char* message;
+    std::string message;
   };
   std::vector<std::string> truncated = example_case_lines();
   truncated.resize(value_line(20));  // ends on the label of value 20
   std::vector<std::string> no_label = example_case_lines();
   no_label.resize(value_line(30) + 1);  // ends on value 30
+  const std::string huge = std::string((1 << 20) - 1, '7') + "x";  // 1 MB, not a number
+  const std::string huge_quoted = "\"" + std::string(32, '7') + "\"... (1048576 characters)";
   // clang-format off
   const ErrCase cases[] = {
       {"a label where a number belongs", case_with(example_case_lines(), 2, "twelve"),
@@ -210,6 +212,12 @@ TEST(CaseReader, InputErrorsNameFileLineAndValue) {
        "INPUT/KVN_TST_IN.TXT, line 22: value 10 (JPROF) \"1.5\" is not a whole number"},
       {"not a finite number", case_with(example_case_lines(), 47, "inf"),
        "INPUT/KVN_TST_IN.TXT, line 96: value 47 (VB) \"inf\" is not a number"},
+      {"a 1 MB token", case_with(example_case_lines(), 47, huge),
+       "INPUT/KVN_TST_IN.TXT, line 96: value 47 (VB) " + huge_quoted + " is not a number"},
+      {"a terminal escape sequence, quotes and backslashes",
+       case_with(example_case_lines(), 47, "\x1b[2J\x1b]0;\"\\\x7f\xc3\xa9"),
+       "INPUT/KVN_TST_IN.TXT, line 96: value 47 (VB) \"\\x1b[2J\\x1b]0;\\\"\\\\\\x7f\\xc3\\xa9\" is "
+       "not a number"},
       {"the file ends inside the values", truncated,
        "INPUT/KVN_TST_IN.TXT: the file ends after line 41 before value 20 (SAILP)"},
       {"the file ends before a label", no_label,

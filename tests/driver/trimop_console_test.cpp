@@ -6,7 +6,10 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
+
+#include <unistd.h>
 
 #include "case_fixture.h"
 
@@ -69,6 +72,19 @@ TEST(Dialogue, FailingCheckEndsThroughTheFatalExit) {
   EXPECT_EQ(dir.read("KVN/Coeff_BAD.TXT"), "");
 }
 
+TEST(Dialogue, CaseWithDerivedValuesThatAreNotFiniteEndsThroughTheFatalExit) {
+  ScratchDir dir;
+  dir.write_case("KEL", case_with(example_case_lines(), 45, "20"));  // keel root chord 20 m
+  RunResult r = run(dir, "KEL\n\n");
+  EXPECT_EQ(r.error, "");
+  EXPECT_EQ(r.status, kRunFatal);
+  EXPECT_EQ(r.console, std::string(kBanner) +
+                           " no finite canoe-body friction resistance from DISP = 4500, LWL = 8.6,"
+                           " BWL = 2.9, TC = 0.45, CM = 0.7, CROOT = 20, CTIP = 0.6, VB = 6\n" +
+                           kFatal);
+  EXPECT_EQ(dir.read("KVN/OUT_KEL.TXT"), " Error, execution terminated\n");
+}
+
 TEST(Dialogue, TablesOfAnEarlierRunAreKeptAfterAFatalExit) {
   ScratchDir dir;
   dir.write_case("OLD", case_with(example_case_lines(), 25, "0.5"));
@@ -126,7 +142,7 @@ TEST(Dialogue, InputOutputErrors) {
       {"case code with a path separator", "../\n", true, true,
        "console: the case code \"../\" must not hold a path separator or a control character"},
       {"case code with a backslash", "a\\b\n", true, true,
-       "console: the case code \"a\\b\" must not hold a path separator or a control character"},
+       "console: the case code \"a\\\\b\" must not hold a path separator or a control character"},
       {"case code with a control character", "a\tb\n", true, true, nullptr},
       {"no INPUT folder", "DEM\n", false, true,
        "cannot open INPUT/KVN_DEM_IN.TXT: the folder INPUT does not exist in the working directory"},
@@ -155,9 +171,62 @@ TEST(Dialogue, InputOutputErrors) {
 TEST(Dialogue, ControlCharacterInsideTheCodeIsRefused) {
   ScratchDir dir;
   RunResult r = run(dir, std::string("a\x01z\n"));
-  EXPECT_EQ(r.error, std::string("console: the case code \"a\x01z\" must not hold a path "
+  EXPECT_EQ(r.error, std::string("console: the case code \"a\\x01z\" must not hold a path "
                                  "separator or a control character"));
   EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "KVN"));  // refused before any file opens
+}
+
+// A result file that cannot be opened for writing stops the run at start-up, before the case is
+// read, and leaves every file of an earlier run as it was.  A folder in place of the file stops
+// the open for any user, root included.
+TEST(ResultFilesAtStartUp, UnwritableFileStopsTheRunBeforeTheCase) {
+  for (const char* name : {"OUT_BAD.TXT", "Vi_BAD.TXT", "Coeff_BAD.TXT"}) {
+    SCOPED_TRACE(name);
+    ScratchDir dir;
+    dir.write_case("BAD", case_with(example_case_lines(), 12, "5"));
+    for (const char* other : {"OUT_BAD.TXT", "Vi_BAD.TXT", "Coeff_BAD.TXT"})
+      std::ofstream(dir.path() / "KVN" / other) << "earlier " << other << "\n";
+    std::filesystem::remove(dir.path() / "KVN" / name);
+    std::filesystem::create_directory(dir.path() / "KVN" / name);
+    RunResult r = run(dir, "BAD\n\n");
+    const std::string expected = "cannot open KVN/" + std::string(name) + " for writing";
+    EXPECT_EQ(r.error.substr(0, expected.size()), expected) << r.error;
+    EXPECT_EQ(r.console, kBanner);
+    for (const char* other : {"OUT_BAD.TXT", "Vi_BAD.TXT", "Coeff_BAD.TXT"}) {
+      if (std::string(other) == name) continue;
+      EXPECT_EQ(dir.read(std::filesystem::path("KVN") / other),
+                "earlier " + std::string(other) + "\n");
+    }
+  }
+}
+
+TEST(ResultFilesAtStartUp, ReadOnlyFileStopsTheRunBeforeTheCase) {
+  ScratchDir dir;
+  dir.write_case("BAD", case_with(example_case_lines(), 12, "5"));
+  const std::filesystem::path sheet = dir.path() / "KVN" / "OUT_BAD.TXT";
+  std::ofstream(sheet) << "earlier sheet\n";
+  std::filesystem::permissions(sheet, std::filesystem::perms::owner_read |
+                                          std::filesystem::perms::group_read |
+                                          std::filesystem::perms::others_read);
+  if (::access(sheet.c_str(), W_OK) == 0)
+    GTEST_SKIP() << "a read-only file is still writable for this user (root)";
+  RunResult r = run(dir, "BAD\n\n");
+  EXPECT_EQ(r.error, "cannot open KVN/OUT_BAD.TXT for writing: Permission denied");
+  EXPECT_EQ(r.console, kBanner);
+  EXPECT_EQ(dir.read("KVN/OUT_BAD.TXT"), "earlier sheet\n");
+}
+
+// The record of the fatal exit that cannot be written is an output error, not a clean end.
+TEST(ResultFilesAtStartUp, LostFatalRecordIsAnOutputError) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
+  ScratchDir dir;
+  dir.write_case("BAD", case_with(example_case_lines(), 12, "5"));
+  std::filesystem::create_symlink("/dev/full", dir.path() / "KVN" / "OUT_BAD.TXT");
+  RunResult r = run(dir, "BAD\n\n");
+  EXPECT_EQ(r.status, -1);
+  EXPECT_EQ(r.error, "cannot write KVN/OUT_BAD.TXT");
+  EXPECT_EQ(r.console, std::string(kBanner) + " CAMDIS must have the value 1, 2, 3 or 4\n" +
+                           "\n fatal error occured, execution terminated\n");
 }
 
 // The binary: exit statuses and where its messages go.
@@ -182,6 +251,19 @@ TEST(Binary, ExitStatusesOfFatalExitAndInputError) {
   EXPECT_EQ(dir.read("err.txt"),
             "korvane: cannot open KVN/OUT_BAD.TXT: the folder KVN does not exist in the working "
             "directory\n");
+}
+
+TEST(Binary, LostResultRecordEndsWithStatusTwo) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
+  ScratchDir dir;
+  dir.write_case("BAD", case_with(example_case_lines(), 12, "5"));
+  std::filesystem::create_symlink("/dev/full", dir.path() / "KVN" / "OUT_BAD.TXT");
+  std::string cmd = "cd " + shell_quote(dir.path().string()) + " && printf 'BAD\\n\\n' | " +
+                    KVN_BINARY + " > out.txt 2> err.txt";
+  int rc = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(rc));
+  EXPECT_EQ(WEXITSTATUS(rc), 2);
+  EXPECT_EQ(dir.read("err.txt"), "korvane: cannot write KVN/OUT_BAD.TXT\n");
 }
 
 }  // namespace

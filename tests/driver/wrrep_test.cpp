@@ -274,6 +274,29 @@ TEST_F(ResultFiles, SectionTableCombinedCirculation) {
   }
 }
 
+// A result file on a full device: the writer reports the file whose records were lost instead of
+// returning as if all were written.
+TEST_F(ResultFiles, WriteFailureNamesTheFile) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
+  const std::pair<ResultFile*, std::string> files[] = {
+      {&s.io.sheet, "OUT_T01.TXT"}, {&s.io.vi, "Vi_T01.TXT"}, {&s.io.coeff, "Coeff_T01.TXT"}};
+  for (const auto& [full, name] : files) {
+    SCOPED_TRACE(name);
+    for (const auto& [file, n] : files) {
+      const fs::path path = dir / "KVN" / n;
+      fs::remove(path);
+      if (file == full) fs::create_symlink("/dev/full", path);
+      file->open(path, "KVN\\" + n);
+    }
+    try {
+      WRREP(s, 20.0, 2, "T01", "Test case title");
+      ADD_FAILURE() << "expected an output error";
+    } catch (const InputError& e) {
+      EXPECT_EQ(std::string(e.what()), "cannot write KVN\\" + name);
+    }
+  }
+}
+
 TEST_F(ResultFiles, CamberTaperNeedsAnUntaperedHead) {
   // Station 1 already differs: nothing changes.  All of 1..7 at 0.12: nothing changes either.
   for (int first_differs : {1, 8}) {

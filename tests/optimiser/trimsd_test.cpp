@@ -165,27 +165,24 @@ TEST(Trimsd, SpikyTrialsDoNotCount) {
 }
 
 TEST(Trimsd, FailedParabolaPointIsNotTaken) {
-  // The objective fails exactly at the parabola point and reports a placeholder value below
-  // every real one: the best point stays the line search's.
-  SdFixture f(vec(0.21, -0.08, 0.06, 0.004), bowl);
+  // The objective fails exactly at the parabola point and returns its failed value 1.0.  The
+  // parabola step needs a non-improving trial below 0 as its third point, so the reference value
+  // it must beat is below 0 as well: the best point stays the line search's.
   SdFixture probe(vec(0.21, -0.08, 0.06, 0.004), bowl);
   probe.run();
+  ASSERT_GT(probe.s.box.STEP(3), 0.0);  // the parabola step was made
   const Vec4 parabola_point = probe.s.trim.X;
-  TestObjective& obj = f.obj;
-  auto base = obj.fn();
-  Objective failing = [&](State& s, int& ISPIKE, double& F, int& IFLAG) {
+
+  SdFixture f(vec(0.21, -0.08, 0.06, 0.004), bowl);
+  f.obj.fails = [&](const Vec4& x) {
     bool at = true;
-    for (int i = 1; i <= 4; ++i) at = at && s.trim.X(i) == parabola_point(i);
-    if (at) {
-      ISPIKE = 0;
-      F = -1e9;
-      IFLAG = 1;
-      return;
-    }
-    base(s, ISPIKE, F, IFLAG);
+    for (int i = 1; i <= 4; ++i) at = at && x(i) == parabola_point(i);
+    return at;
   };
-  TRIMSD(f.s, failing, f.F);
-  EXPECT_EQ(f.F, -1e9);
+  f.run();
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ(f.obj.points.back()(i), parabola_point(i));
+  EXPECT_EQ(f.F, 1.0);
+  EXPECT_LT(f.s.trim.FBEST, 0.0);
   bool moved = false;
   for (int i = 1; i <= 4; ++i) moved = moved || f.s.trim.X(i) != parabola_point(i);
   EXPECT_TRUE(moved);

@@ -4,7 +4,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <vector>
+
+// Every allocation of this test binary is counted, so a test can show that a routine makes none.
+namespace {
+long g_allocations = 0;
+}  // namespace
+
+void* operator new(std::size_t n) {
+  ++g_allocations;
+  if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -146,6 +161,27 @@ TEST(Polfit, ExactPolynomialDataAreReturned) {
     // a residual of zero within rounding, computed with the divisor N-2 (N = 4 divides by 2)
     EXPECT_TRUE(std::isfinite(r.sig));
     EXPECT_NEAR(r.sig, 0.0, 1e-12 * 10);
+  }
+}
+
+TEST(Polfit, AllocatesNothing) {
+  // The largest fits the program makes: up to 34 foot points, a cubic, and the interpolating
+  // polynomial of degree N - 1 that the coefficient rows must also hold.
+  std::vector<double> x, y;
+  for (int i = 0; i < 34; ++i) {
+    x.push_back(-1.0 + 2.0 * i / 33.0);
+    y.push_back(std::cos(2.0 * x.back()));
+  }
+  double coef[35];
+  double sig = 0;
+  for (int m0 : {3, 33}) {
+    SCOPED_TRACE(m0);
+    int m = m0;
+    const long before = g_allocations;
+    POLFIT(m, 34, x.data(), y.data(), coef, sig);
+    EXPECT_EQ(g_allocations, before);
+    EXPECT_EQ(m, m0 + 1);
+    EXPECT_TRUE(std::isfinite(sig));
   }
 }
 

@@ -104,6 +104,7 @@ class RtcubTest : public ::testing::Test {
     s = make_state();
     s->hull.DECKA = 1.0;
     s->hull.DECKB = -1.0;
+    s->hull.XBMAX = 100.0;  // maximum beam aft of every bracket: the cubic throughout
   }
   std::unique_ptr<State> s;
 };
@@ -139,6 +140,7 @@ TEST(Rtdeck, LinearDeckEdgeAgainstAnalyticRoot) {
   s->hull.DECKC = 0.5;
   s->hull.DECKD = 1.0;
   s->hull.XBOW = -2.0;
+  s->hull.XBMAX = 100.0;
   s->geom.HB = 0.8;
   struct Case {
     const char* name;
@@ -171,6 +173,88 @@ TEST(Rtdeck, LinearDeckEdgeAgainstAnalyticRoot) {
       EXPECT_EQ(root, -2.0);
     else
       EXPECT_NEAR(root, x_exact, kNewtonAccuracy);
+  }
+}
+
+// Deck outline 1.25 - 0.25 (x - 1)^2 from the bow at 1 - sqrt 5 to the maximum beam at x = 1,
+// the half-breadth held at 1.25 aft of it (read on, the parabola would reach zero at 1 + sqrt 5).
+class HeldDeckTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    s = make_state();
+    s->hull.DECKB = -0.25;
+    s->hull.DECKC = 0.5;
+    s->hull.DECKD = 1.0;
+    s->hull.XBMAX = 1.0;
+    s->hull.XBOW = 1.0 - std::sqrt(5.0);
+    s->geom.BHALF = 1.25;
+    s->geom.HB = 0.8;
+  }
+  std::unique_ptr<State> s;
+};
+
+TEST_F(HeldDeckTest, HalfBreadthAndSlopeHoldAftOfTheMaximumBeam) {
+  struct Case {
+    double x, y, dy;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {1.0 - std::sqrt(5.0), 0.0,    std::sqrt(5.0) / 2},  // the bow
+      {0.0,                  1.0,    0.5},
+      {0.5,                  1.1875, 0.25},
+      {1.0,                  1.25,   0.0},                 // the maximum beam
+      {1.0 + 1e-9,           1.25,   0.0},
+      {3.0,                  1.25,   0.0},
+      {1.0 + std::sqrt(5.0), 1.25,   0.0},
+      {10.0,                 1.25,   0.0},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    double y = -99.0, dy = -99.0;
+    FCUB(*s, c.x, y, dy, s->hull.DECKC, s->hull.DECKD);
+    EXPECT_NEAR(y, c.y, 1e-15);
+    EXPECT_NEAR(dy, c.dy, 1e-15);
+    EXPECT_EQ(deck_y(*s, c.x), y);
+  }
+}
+
+// The straight foot 0.25 (x + 1) from a tack at x = -1 meets the held deck edge 1.25 at x = 4 (the
+// parabola read on would meet it at (1 + sqrt 13)/2, about 2.30).
+TEST_F(HeldDeckTest, FootCrossesTheDeckEdgeAftOfTheMaximumBeam) {
+  const double sfoot = 0.25, xtack = -1.0;
+  double root = -99.0;
+  RTCUB(*s, root, s->hull.DECKC - sfoot, s->hull.DECKD + sfoot * xtack, xtack, 5.0);
+  EXPECT_NEAR(root, 4.0, kNewtonAccuracy);
+}
+
+// A line meeting the held deck edge 1.25 aft of the maximum beam, between the bow and the point
+// or (beyond the point) before the boom end; where the parabola read on would have no crossing.
+TEST_F(HeldDeckTest, HeeledLineMeetsTheDeckEdgeAftOfTheMaximumBeam) {
+  struct Case {
+    const char* name;
+    double phi, X, Y, Z, S;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"upright, root before the point",  0.0, 4.0, -1.0, 0.0, 0.5},
+      {"heeled, root before the point",   0.2, 4.0, -1.5, 0.5, 0.5},
+      {"upright, root beyond the point",  0.0, 2.0, -2.0, 0.0, 0.5},
+  };
+  // clang-format on
+  s->geom.BOOM = 5.0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    s->geom.PHI = c.phi;
+    s->geom.COSPHI = std::cos(c.phi);
+    s->geom.SINPHI = std::sin(c.phi);
+    const double cphi = s->geom.COSPHI, sphi = s->geom.SINPHI;
+    // 1.25 + (S (x - X) + Y cos + (HB + Z) sin) / cos = 0, solved for x.
+    const double x_exact = c.X - (1.25 * cphi + c.Y * cphi + (0.8 + c.Z) * sphi) / c.S;
+    ASSERT_GT(x_exact, 1.0);
+    double root = -99.0;
+    RTDECK(*s, root, c.X, c.Y, c.Z, c.S);
+    EXPECT_NEAR(root, x_exact, kNewtonAccuracy);
   }
 }
 

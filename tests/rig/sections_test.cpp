@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "driver/case_fixture.h"
 #include "driver/initab.h"
+#include "driver/keelboat_case.h"
 #include "driver/rdcase.h"
 #include "driver/rightm.h"
 #include "rig/sections.h"
@@ -674,6 +676,44 @@ TEST(SectionGeometry, FootCutStationsEndOnTheFoot) {
       int flag = 99;
       rig::SHROUD(s, s.cnst.EPS, flag);
       EXPECT_TRUE(flag == rig::kShroudClear || flag == rig::kShroudCuts);
+    }
+  }
+}
+
+// The keelboat whose deck outline cubic falls below zero short of its boom end, with the boom on
+// the centreline (X1 = 0, where the restart estimate and the lower trim bound put it).  The mirror
+// plane of the heeled water turns by no more than the heel itself, and every image is a finite
+// mirror point of its vortex point.
+TEST(SectionGeometry, ShortDeckWithTheBoomOnTheCentreline) {
+  std::vector<std::string> lines = kvn::testing::example_case_lines();
+  for (const auto& [k, text] : kvn::testing::keelboat_73())
+    lines.at(kvn::testing::value_line(k)) = text;
+  std::string text;
+  for (const std::string& l : lines) text += l + '\n';
+  Case c(text);
+  Trim t = c.start_trim();
+  t.X1 = 0.0;
+  ASSERT_TRUE(c.set_trim(t));
+  State& s = c.s();
+  EXPECT_EQ(s.flowm.KOVM, 0.0);
+  for (double deg : {5.0, 15.0, 25.0}) {
+    SCOPED_TRACE(deg);
+    c.set_heel(deg * kDeg);
+    c.build();
+    ASSERT_FALSE(s.cnst.LFLAG);
+    const GEOM& g = s.geom;
+    const Mirror mm = mirror_of(g.C2K, g.S2K, g.HMC);
+    const Mirror mj = mirror_of(g.C2K, g.S2K, g.HJC);
+    EXPECT_GE(mm.theta, 0.0);
+    EXPECT_LE(mm.theta, g.PHI + 1e-15);
+    const VORTM& m = s.vortm;
+    const VORTJ& j = s.vortj;
+    for (int k = 1; k <= 32; ++k) {
+      for (double v : {m.BVYMI(k), m.BVZMI(k), m.TSYMI(k), m.TSZMI(k), m.TEYMI(k), m.TEZMI(k),
+                       j.BVYJI(k), j.BVZJI(k), j.TSYJI(k), j.TSZJI(k), j.TEYJI(k), j.TEZJI(k)})
+        ASSERT_TRUE(std::isfinite(v)) << k;
+      expect_mirror(mm, m.BVYM(k), m.BVZM(k), m.BVYMI(k), m.BVZMI(k), "main bound", k);
+      expect_mirror(mj, j.BVYJ(k), j.BVZJ(k), j.BVYJI(k), j.BVZJI(k), "jib bound", k);
     }
   }
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "driver/case_fixture.h"
+#include "driver/keelboat_case.h"
 #include "rig/rootsearch.h"
 
 namespace kvn::rig {
@@ -190,6 +191,50 @@ TEST_F(ExampleTrim, HeadsailFootOverhangAgainstAStraightDeckEdge) {
     h.DECKD = c.deck_half_breadth;
     ASSERT_EQ(settrm(), kSettrmOk);
     EXPECT_NEAR(s().flowm.KOVJ, c.kovj, c.tol);
+  }
+}
+
+// The boom end stands BOOM (cos X1, sin X1) from the gooseneck; the deck edge there is the
+// maximum half-breadth BHALF, since the boom ends aft of the maximum beam.  The overhang factor
+// is the square root of the boom end's share outboard of the deck edge: 0 while the boom end is
+// inboard, whatever the deck outline cubic does that far aft (it falls below zero before the
+// boom end on this hull).
+TEST(ShortDeck, BoomOverhangAgainstTheHeldMaximumBeam) {
+  CaseReader r(kvn::testing::keelboat_73());
+  ASSERT_EQ(r.ierr, 0) << r.console.str();
+  State& s = *r.s;
+  start_trim(s);
+  const double BHALF = s.geom.BHALF, BOOM = s.geom.BOOM;
+  for (double x1 : {0.0, 0.01, 0.1, 0.2, s.cnst.X1MAX, 0.6, 1.0}) {
+    SCOPED_TRACE(x1);
+    s.trim.X(1) = x1;
+    int st = -1;
+    SETTRM(s, st);
+    ASSERT_EQ(st, kSettrmOk);
+    ASSERT_GT(BOOM * std::cos(x1), 0.7);  // aft of the maximum beam
+    const double yboom = BOOM * std::sin(x1);
+    const double expect = yboom > BHALF ? std::sqrt(1.0 - BHALF / yboom) : 0.0;
+    EXPECT_NEAR(s.flowm.KOVM, expect, 1e-15);
+    EXPECT_GE(s.flowm.KOVJ, 0.0);
+    EXPECT_LE(s.flowm.KOVJ, 1.0);
+  }
+}
+
+// A deck edge on the other side of the centreline (a negative half-breadth) leaves the boom end
+// wholly outboard once the boom swings out, and no overhang while it lies on the centreline.
+TEST_F(ExampleTrim, BoomOverhangStaysWithinZeroAndOne) {
+  HULL& h = s().hull;
+  h.DECKA = h.DECKB = h.DECKC = 0.0;
+  h.DECKD = -1.0;
+  h.XBMAX = 100.0;  // the (constant) cubic over the whole boom
+  struct Case {
+    double x1, kovm;
+  };
+  for (const Case& c : {Case{0.0, 0.0}, Case{0.1, 1.0}, Case{0.3, 1.0}}) {
+    SCOPED_TRACE(c.x1);
+    s().trim.X(1) = c.x1;
+    ASSERT_EQ(settrm(), kSettrmOk);
+    EXPECT_EQ(s().flowm.KOVM, c.kovm);
   }
 }
 

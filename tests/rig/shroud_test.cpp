@@ -39,9 +39,11 @@ void set_shroud(State& s, const Shroud& r) {
 
 // Straight cambered foot (no station cut).  The shroud from (-3, 1) crosses the foot at x = -2,
 // mid-foot (u = 0.5), where it stands 1.5 out; the foot stands 0.5 y_clew + depth * JNY out
-// there.  The shroud from (-1, 1) crosses the extended foot at x = 2 (u = 1.5), standing 2.5
-// out, where the foot's parabola gives 1.5 y_clew - 3 depth * JNY.  A vertical shroud at x = -2
-// reaches 1.5 out at the foot's height there.
+// there.  The shroud from (-1, 1) crosses the extended foot at x = 2 (u = 1.5), aft of the clew:
+// the foot ends before it reaches the shroud, however far in or out the clew stands.  The shroud
+// from (-7, 1) crosses the extended foot below the deck at x = -10 (u = -1.5), ahead of the tack.
+// The shroud from (-2, 1) meets the foot at the clew (u = 1), standing 2 out.  A vertical shroud
+// at x = -2 reaches 1.5 out at the foot's height there; one at x = 1 stands aft of the clew.
 TEST(Shroud, StraightFootAgainstTheShroudAtTheCrossing) {
   struct Row {
     const char* name;
@@ -55,11 +57,16 @@ TEST(Shroud, StraightFootAgainstTheShroudAtTheCrossing) {
       {"equal without camber",               {-3, 1, 1, 3, 3},  3.0,  0.0, 0.5, rig::kShroudCuts},
       {"foot outboard",                      {-3, 1, 1, 3, 3},  2.25, 1.0, 0.5, rig::kShroudClear},
       {"foot inboard",                       {-3, 1, 1, 3, 3},  1.75, 1.0, 0.5, rig::kShroudCuts},
-      {"crossing aft of the clew, clear",    {-1, 1, 3, 3, 3},  2.0,  0.0, 0.5, rig::kShroudClear},
-      {"crossing aft of the clew, camber",   {-1, 1, 3, 3, 3},  2.0,  0.5, 0.5, rig::kShroudCuts},
+      {"crossing aft of the clew",           {-1, 1, 3, 3, 3},  2.0,  0.0, 0.5, rig::kShroudClear},
+      {"aft of the clew, camber",            {-1, 1, 3, 3, 3},  2.0,  0.5, 0.5, rig::kShroudClear},
+      {"aft of the clew, clew inboard",      {-1, 1, 3, 3, 3},  1.0,  0.0, 0.5, rig::kShroudClear},
+      {"crossing ahead of the tack",         {-7, 1, -3, 3, 3}, 0.5,  0.0, 0.5, rig::kShroudClear},
+      {"crossing at the clew, inboard",      {-2, 1, 2, 3, 3},  1.5,  1.0, 0.5, rig::kShroudCuts},
+      {"crossing at the clew, outboard",     {-2, 1, 2, 3, 3},  2.5,  1.0, 0.5, rig::kShroudClear},
       {"vertical shroud, equal",             {-2, 1, -2, 3, 3}, 2.0,  1.0, 0.5, rig::kShroudCuts},
       {"vertical shroud, foot outboard",     {-2, 1, -2, 3, 3}, 2.5,  1.0, 0.5, rig::kShroudClear},
       {"vertical shroud, foot inboard",      {-2, 1, -2, 3, 3}, 1.5,  1.0, 0.5, rig::kShroudCuts},
+      {"vertical shroud aft of the clew",    {1, 1, 1, 3, 3},   0.5,  1.0, 0.5, rig::kShroudClear},
   };
   // clang-format on
   for (const Row& r : rows) {
@@ -69,6 +76,47 @@ TEST(Shroud, StraightFootAgainstTheShroudAtTheCrossing) {
     set_shroud(s, r.shroud);
     s.shapej.DJCUR = r.depth;
     s.geom.JNY = r.jny;
+    int flag = 99;
+    rig::SHROUD(s, kEps, flag);
+    EXPECT_EQ(flag, r.flag);
+  }
+}
+
+// Straight feet of real boats, in m.  A 108 % jib of a 9 m boat, clewed 0.27 m ahead of shrouds
+// whose chainplates stand 1.0 m out and 0.28 m aft of the mast, never reaches them; a 150 %
+// genoa of a 9 m boat passes its shroud three quarters along the foot, well outboard, or inboard
+// when sheeted hard in.
+TEST(Shroud, StraightFootOfRealBoats) {
+  struct Row {
+    const char* name;
+    double xtack, hb;
+    double clew_x, clew_y, clew_z, depth, jny;
+    Shroud shroud;
+    int flag;
+  };
+  // clang-format off
+  const Row rows[] = {
+      {"jib clewed ahead of the shroud", -3.41, 1.1, 0.0128, 0.986, -0.532, 0.502, 0.931,
+       {0.284, 1.0, 0.258, 0.926, 5.2}, rig::kShroudClear},
+      {"genoa outboard of the shroud",   -3.22, 1.0, 1.163,  1.606, -0.459, 0.749, 0.909,
+       {0.0346, 0.9, 0.0309, 0.822, 4.0}, rig::kShroudClear},
+      {"genoa sheeted inside the shroud", -3.22, 1.0, 1.163, 0.3,   -0.459, 0.0,   0.909,
+       {0.0346, 0.9, 0.0309, 0.822, 4.0}, rig::kShroudCuts},
+  };
+  // clang-format on
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    auto sp = make_state();
+    State& s = *sp;
+    s.geom.XTACK = r.xtack;
+    s.geom.HB = r.hb;
+    s.geom.NCLEW = 31;
+    s.shapej.CLEW(1) = r.clew_x;
+    s.shapej.CLEW(2) = r.clew_y;
+    s.shapej.CLEW(3) = r.clew_z;
+    s.shapej.DJCUR = r.depth;
+    s.geom.JNY = r.jny;
+    set_shroud(s, r.shroud);
     int flag = 99;
     rig::SHROUD(s, kEps, flag);
     EXPECT_EQ(flag, r.flag);

@@ -232,7 +232,17 @@ TEST(AeroExample, ExtraWindageWithTheWindFromAstern) {
   std::ostringstream console;
   auto s = example_state(12.0, 45.0, console);
   ASSERT_EQ(solve_at(*s, 10.0).ierr, kAeroOk);
-  FORCES(*s);  // the circulations of the force stage, as the windage sees them
+  // The circulations of the force stage, as the windage sees them.  The mainsail's slot term reads
+  // the headsail circulation that the previous call left, so each call moves the circulations a
+  // little (a few parts in 1e8 on the example); repeated until they settle, the two calls below
+  // see the same circulations and differ by the windage alone.
+  for (int pass = 0; pass < 10; ++pass) {
+    const Circ before = s->span.GAMJ;
+    FORCES(*s);
+    bool settled = true;
+    for (int i = 1; i <= 31; ++i) settled = settled && s->span.GAMJ(i) == before(i);
+    if (settled) break;
+  }
   const double PI = s->cnst.PI;
   const double C = s->geom.COSPHI;
   const double z[2] = {s->geom.ZTOP, -0.5 * s->geom.HB};

@@ -105,6 +105,29 @@ TEST(Opres, RoughnessDivisorsAreFixed) {
   }
 }
 
+TEST(Opfit, FewPointsAreInterpolated) {
+  // A headsail with its clew at station 1 to 3 leaves 2 to 4 stations: the cubic of OPFIT and
+  // the quartic of OPRESJ drop to degree N - 1 and pass through every point, with a finite SIG
+  // (divisor max(N - 2, 1)) and a roughness of 0.
+  for (int N : {2, 3, 4}) {
+    SCOPED_TRACE(N);
+    const auto t = heights(N);
+    std::vector<double> y(N), yf(N, -99.0);
+    for (int i = 0; i < N; ++i) y[i] = std::sin(0.4 * t[i]) + 0.3 * std::cos(2.0 * i);
+    int M = 3;
+    double sig = -1;
+    OPFIT(M, N, t.data(), y.data(), yf.data(), sig);
+    EXPECT_EQ(M, std::min(3, N - 1) + 1);
+    EXPECT_TRUE(std::isfinite(sig));
+    EXPECT_NEAR(sig, 0.0, 1e-12);
+    for (int i = 0; i < N; ++i) EXPECT_NEAR(yf[i], y[i], 1e-12) << "i = " << i;
+    double R = -1;
+    OPRESJ(N, t.data(), y.data(), R);
+    EXPECT_TRUE(std::isfinite(R));
+    EXPECT_NEAR(R, 0.0, 1e-14);
+  }
+}
+
 TEST(Opfit, ConstantDistribution) {
   const auto t = heights(12);
   std::vector<double> y(12, 3.25), yf(12);

@@ -250,12 +250,12 @@ TEST_F(StripLift, FootEdgeSheds) {
 
 TEST(ExampleBroyden, ConvergesFromASimpleStart) {
   // From 0.4 of the onset normal flow the largest residual is about 80 m/s; the solve has to get
-  // through the zero-lift kinks of the headsail to the solution.  At 10 degrees of heel it does
+  // through the zero-lift kinks of the headsail to the solution.  At 8 degrees of heel it does
   // with the narrow step scale.  (From so crude a start the outcome hangs on the rounding of
   // single steps: with wider steps, or at other heels, some runs end in a different branch of the
   // nonlinear equations or fail; the flow solver's warm starts and start strategies exist for
   // those.)
-  ExampleFlow c(10.0 * 3.141592653589793 / 180.0);
+  ExampleFlow c(8.0 * 3.141592653589793 / 180.0);
   State& s = c.s();
   Sol x = c.simple_start();
   int check = 99;

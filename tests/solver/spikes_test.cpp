@@ -76,6 +76,35 @@ TEST(Despik, WideBridgeAnchoredOnAStationNearIt) {
   EXPECT_NEAR(y(12), 0.5 * (x(11) + x(13)), kExact);
 }
 
+TEST(Despik, BridgeArithmeticDecidesTheAnchorTie) {
+  // A bridge from station 3 to station 10 over spikes of 2 S at 4, 5, 7 and 9; stations 6 and 8
+  // lie exactly on the bridge as x(L) + ((m - L)(x(j-1) - x(L)))/(j - 1 - L) rounds it, so both
+  // are off it by 0 and the tie goes to the first, station 6.  Forming the slope first rounds
+  // station 6 one unit in the last place away (station 8 not), which would move the anchor.
+  const double a = 0.3873, b = 0.0127;  // x(3) and x(10)
+  auto bridge = [](double xl, double xr, int m, int l, int r) {
+    return xl + ((m - l) * (xr - xl)) / (r - l);
+  };
+  ASSERT_NE(bridge(a, b, 6, 3, 10), a + 3 * ((b - a) / 7)) << "the two orders must differ at 6";
+  ASSERT_EQ(bridge(a, b, 8, 3, 10), a + 5 * ((b - a) / 7)) << "and agree at 8";
+  Sol x = straight_vector();
+  const double slope = (b - a) / 7;
+  for (int m = 1; m <= 31; ++m) x(m) = m <= 3 ? a + (m - 3) * slope : b + (m - 10) * slope;
+  for (int m : {4, 7}) x(m) += 2.0;
+  for (int m : {5, 9}) x(m) -= 2.0;
+  x(6) = bridge(a, b, 6, 3, 10);
+  x(8) = bridge(a, b, 8, 3, 10);
+
+  Sol y;
+  int n = -1;
+  DESPIK(x, y, S, n, 32, 31);
+  EXPECT_EQ(n, 4);
+  EXPECT_EQ(y(6), x(6)) << "station 6 anchors the bridge";
+  for (int m : {4, 5}) EXPECT_EQ(y(m), bridge(a, x(6), m, 3, 6)) << "m = " << m;
+  for (int m : {7, 8, 9}) EXPECT_EQ(y(m), bridge(x(6), b, m, 6, 10)) << "m = " << m;
+  for (int m : {1, 2, 3, 10, 11, 31}) EXPECT_EQ(y(m), x(m)) << "m = " << m;
+}
+
 TEST(Despik, HeadAndTailRepairs) {
   // A kinked head goes onto the line of the first smooth stretch; a kinked foot is extrapolated
   // from the last good station.
