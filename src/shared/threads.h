@@ -21,6 +21,7 @@
 #include <memory>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 namespace kvn {
 
@@ -48,19 +49,35 @@ class ThreadTeam {
   static void start(int threads, Leader&& leader) {
     ThreadTeam team(threads);
     std::exception_ptr error;
+    auto lead = [&] {
+      try {
+        leader(team);
+      } catch (...) {
+        error = std::current_exception();
+      }
+      team.quit_.store(true, std::memory_order_release);
+    };
+#if defined(__SANITIZE_THREAD__)
+    // The OpenMP runtime is not built for ThreadSanitizer, which cannot see the ordering that the
+    // fork and join of a parallel region give; in a build with -fsanitize=thread the same team
+    // runs on threads of the standard library, whose start and join it does see.
+    {
+      std::vector<std::thread> others;
+      for (int lane = 1; lane < threads; ++lane)
+        others.emplace_back([&team, lane] { team.serve(lane); });
+      lead();
+      for (std::thread& t : others) t.join();
+    }
+#else
 #pragma omp parallel num_threads(threads)
     {
       if (omp_get_thread_num() == 0) {
-        try {
-          leader(team);
-        } catch (...) {
-          error = std::current_exception();
-        }
-        team.quit_.store(true, std::memory_order_release);
+        lead();
       } else {
         team.serve(omp_get_thread_num());
       }
     }
+#endif
     if (error) std::rethrow_exception(error);
   }
 
