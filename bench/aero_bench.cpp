@@ -1,7 +1,8 @@
-// One AERO call on the example case: cold (the first call of a run, with its preliminary solve)
-// and warm (the next call, at a heel one degree further, 5 then 6 degrees).  The counter broydn_calls is the number
-// of Broyden solves one call makes.
+// One AERO call on the example case: cold (the first call of a run, with its preliminary solve,
+// on one thread) and warm (the next call, at a heel one degree further, 5 then 6 degrees, on one
+// thread and on eight).  The counter broydn_calls is the number of Broyden solves one call makes.
 #include <benchmark/benchmark.h>
+#include <omp.h>
 
 #include <cmath>
 #include <filesystem>
@@ -67,12 +68,13 @@ int call(State& s, double phi_deg, int& broydn_calls) {
   driver::RIGHTM(s, RM, RMF, RMC);
   CountingSteps steps;
   int IERR = 0, ISPIKE = 0;
-  solver::aero_strategy(s, steps, IERR, ISPIKE);
+  with_team(s.broyden.team, [&] { solver::aero_strategy(s, steps, IERR, ISPIKE); });  // as AERO
   broydn_calls = steps.broydn_calls;
   return IERR;
 }
 
 void BM_AeroCold(benchmark::State& state) {
+  omp_set_num_threads(1);
   auto s = example_state();
   int calls = 0;
   for (auto _ : state) {
@@ -85,6 +87,7 @@ void BM_AeroCold(benchmark::State& state) {
 BENCHMARK(BM_AeroCold)->Unit(benchmark::kMillisecond);
 
 void BM_AeroWarm(benchmark::State& state) {
+  omp_set_num_threads(static_cast<int>(state.range(0)));
   auto s = example_state();
   int calls = 0;
   s->trim.NCALL = 0;
@@ -98,6 +101,11 @@ void BM_AeroWarm(benchmark::State& state) {
   }
   state.counters["broydn_calls"] = calls;
 }
-BENCHMARK(BM_AeroWarm)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AeroWarm)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(8)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // One evaluation of the objective at the example case's start trim, after a first evaluation
-// has left the warm starts that the optimiser's evaluations find.
+// has left the warm starts that the optimiser's evaluations find; on one thread and on eight.
 #include <benchmark/benchmark.h>
+#include <omp.h>
 
 #include <cmath>
 #include <fstream>
@@ -14,6 +15,7 @@
 namespace {
 
 void BM_FmeritExample(benchmark::State& bs) {
+  omp_set_num_threads(static_cast<int>(bs.range(0)));
   auto st = kvn::make_state();
   kvn::State& s = *st;
   std::ostringstream con;
@@ -47,6 +49,11 @@ void BM_FmeritExample(benchmark::State& bs) {
   bs.counters["F"] = F;
   bs.counters["IFLAG"] = IFLAG;
 }
-BENCHMARK(BM_FmeritExample)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FmeritExample)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(8)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

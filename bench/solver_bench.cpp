@@ -1,12 +1,15 @@
 // Cost of the flow solver's inner pieces on the example case at a close-hauled trim: one
 // residual of the 124 lifting-line equations, one rebuild of the influence matrices, and one
-// restart of the Broyden solve (124-column difference Jacobian, Householder QR, Q^T).
+// restart of the Broyden solve (124-column difference Jacobian, Householder QR, Q^T), the residual
+// and the restart on one thread and on eight.
 #include <benchmark/benchmark.h>
+#include <omp.h>
 
 #include "example_trim.h"
 #include "rig/sections.h"
 #include "solver/aic.h"
 #include "solver/broyden_core.h"
+#include "solver/broydn.h"
 #include "solver/resid.h"
 
 namespace {
@@ -27,15 +30,21 @@ struct Example : kvn::bench::ExampleTrim {
   }
 };
 
+// The benchmarks with an argument run on that many threads.
 void BM_Resid(benchmark::State& state) {
   Example ex;
+  kvn::State& s = *ex.sp;
+  omp_set_num_threads(static_cast<int>(state.range(0)));
+  kvn::solver::LiftingLine resid{s};
   kvn::Sol f;
-  for (auto _ : state) {
-    kvn::solver::RESID(*ex.sp, ex.x, f);
-    benchmark::DoNotOptimize(f(124));
-  }
+  kvn::with_team(s.broyden.team, [&] {
+    for (auto _ : state) {
+      resid(ex.x, f);
+      benchmark::DoNotOptimize(f(124));
+    }
+  });
 }
-BENCHMARK(BM_Resid);
+BENCHMARK(BM_Resid)->ArgName("threads")->Arg(1)->Arg(8)->UseRealTime();
 
 void BM_Aicmat(benchmark::State& state) {
   Example ex;
@@ -49,13 +58,21 @@ BENCHMARK(BM_Aicmat);
 void BM_BroydenRestart(benchmark::State& state) {
   Example ex;
   kvn::State& s = *ex.sp;
-  auto resid = [&s](const kvn::Sol& x, kvn::Sol& f) { kvn::solver::RESID(s, x, f); };
+  omp_set_num_threads(static_cast<int>(state.range(0)));
+  kvn::solver::LiftingLine resid{s};
   resid(ex.x, s.broyden.FVEC);
-  for (auto _ : state) {
-    const bool ok = kvn::solver::broyden::restart(s.broyden, ex.x, 124, resid);
-    benchmark::DoNotOptimize(ok);
-  }
+  kvn::with_team(s.broyden.team, [&] {
+    for (auto _ : state) {
+      const bool ok = kvn::solver::broyden::restart(s.broyden, ex.x, 124, resid);
+      benchmark::DoNotOptimize(ok);
+    }
+  });
 }
-BENCHMARK(BM_BroydenRestart)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BroydenRestart)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(8)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

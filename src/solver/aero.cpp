@@ -39,7 +39,8 @@ void RealSteps::FORCES(State& s) { solver::FORCES(s); }
 
 void AERO(State& s, int& IERR, int& ISPIKE) {
   RealSteps steps;
-  aero_strategy(s, steps, IERR, ISPIKE);
+  // One team of threads for all the Broyden solves of the call.
+  with_team(s.broyden.team, [&] { aero_strategy(s, steps, IERR, ISPIKE); });
 }
 
 }  // namespace kvn::solver

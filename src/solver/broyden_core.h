@@ -10,8 +10,11 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <type_traits>
 
+#include "shared/threads.h"
 #include "solver/broyden_work.h"
 
 namespace kvn::solver::broyden {
@@ -75,40 +78,124 @@ double largest(int n, Term term) {
   return m;
 }
 
+// Reflection k of the Householder QR of A = b.RQR: scales column k from its diagonal down,
+// turns it into the reflection vector and sets c(k) and d(k).  Returns false when that part of
+// the column is zero (the matrix is singular).
+inline bool householder_vector(BroydenWork& b, int n, int k) {
+  Mat124& A = b.RQR;
+  double scale = 0.0;
+  for (int i = k; i <= n; ++i) scale = std::max(scale, std::abs(A(i, k)));
+  if (scale == 0.0) {
+    b.c(k) = 0.0;
+    b.d(k) = 0.0;
+    return false;
+  }
+  for (int i = k; i <= n; ++i) A(i, k) /= scale;
+  double sum = 0.0;
+  for (int i = k; i <= n; ++i) sum += A(i, k) * A(i, k);
+  const double sigma = A(k, k) < 0.0 ? -std::sqrt(sum) : std::sqrt(sum);
+  A(k, k) += sigma;
+  b.c(k) = sigma * A(k, k);
+  b.d(k) = -scale * sigma;
+  return true;
+}
+
+// Two neighbouring columns' elements side by side in one register (GCC's vector extension: SSE2
+// on x86-64).  Each lane is computed as a single number is, so that no result changes; a group
+// of an even number of columns is handled as pairs, a single column as a number.
+typedef double Pair __attribute__((vector_size(16)));
+template <int m>
+using Lane = std::conditional_t<m % 2 == 0, Pair, double>;
+template <int m>
+constexpr int kLanes = m % 2 == 0 ? m / 2 : m;
+template <int m>
+constexpr int kLaneWidth = m % 2 == 0 ? 2 : 1;
+
+// Row i of M in column j (and j + 1 for a pair).
+template <typename V>
+V get(const Mat124& M, int i, int j) {
+  if constexpr (std::is_same_v<V, Pair>) {
+    return Pair{M(i, j), M(i, j + 1)};
+  } else {
+    return M(i, j);
+  }
+}
+inline void put(Mat124& M, int i, int j, double v) { M(i, j) = v; }
+inline void put(Mat124& M, int i, int j, Pair v) {
+  M(i, j) = v[0];
+  M(i, j + 1) = v[1];
+}
+
+// Applies reflection k (vector v = column k of R from row k, scalar ck) to rows k..n of the m
+// columns c0..c0+m-1 of M: tau = (v . M(k..n, col)) / ck, M(i, col) -= tau v(i).  The columns'
+// sums are formed side by side, each in increasing i.
+template <int m>
+void reflect_group(const Mat124& R, double ck, int n, int k, Mat124& M, int c0) {
+  using V = Lane<m>;
+  constexpr int L = kLanes<m>, W = kLaneWidth<m>;
+  V dot[L] = {};
+  for (int i = k; i <= n; ++i) {
+    const double v = R(i, k);
+#pragma GCC unroll 4
+    for (int l = 0; l < L; ++l) dot[l] += v * get<V>(M, i, c0 + W * l);
+  }
+  double tau[m];
+#pragma GCC unroll 4
+  for (int l = 0; l < L; ++l) {
+    const V t = dot[l] / ck;
+    if constexpr (W == 2) {
+      tau[2 * l] = t[0];
+      tau[2 * l + 1] = t[1];
+    } else {
+      tau[l] = t;
+    }
+  }
+#pragma GCC unroll 4
+  for (int q = 0; q < m; ++q) {
+    const double tq = tau[q];
+#pragma omp simd
+    for (int i = k; i <= n; ++i) M(i, c0 + q) -= tq * R(i, k);
+  }
+}
+
+// Columns c0..c1 handled in groups by body<m>(first column of the group): groups of W while they
+// fill, then one column at a time.  The loops over a group's columns are unrolled (GCC unroll),
+// so that each column's sum or running value stays in a register of its own.
+template <int W, typename Body>
+void column_groups(int c0, int c1, Body&& body) {
+  int c = c0;
+  for (; c + W - 1 <= c1; c += W) body.template operator()<W>(c);
+  for (; c <= c1; ++c) body.template operator()<1>(c);
+}
+
+// Columns side by side in the reflections and in the sums over columns of the factors.
+constexpr int kGroup = 4;
+
+// Reflection k applied to columns c0..c1 of M.
+inline void reflect(const Mat124& R, double ck, int n, int k, Mat124& M, int c0, int c1) {
+  column_groups<kGroup>(c0, c1, [&]<int m>(int c) { reflect_group<m>(R, ck, n, k, M, c); });
+}
+
 // Householder QR of the leading n x n block of A (= b.RQR): on return the reflection vectors are
 // below and on the diagonal, c holds their scalars and d the diagonal of R.  Returns false when
 // the matrix is singular (a column that is zero from its diagonal down, or a zero last pivot).
 inline bool QRDCMP(BroydenWork& b, int n) {
   Mat124& A = b.RQR;
   for (int k = 1; k <= n - 1; ++k) {
-    double scale = 0.0;
-    for (int i = k; i <= n; ++i) scale = std::max(scale, std::abs(A(i, k)));
-    if (scale == 0.0) {
-      b.c(k) = 0.0;
-      b.d(k) = 0.0;
-      return false;
-    }
-    for (int i = k; i <= n; ++i) A(i, k) /= scale;
-    double sum = 0.0;
-    for (int i = k; i <= n; ++i) sum += A(i, k) * A(i, k);
-    const double sigma = A(k, k) < 0.0 ? -std::sqrt(sum) : std::sqrt(sum);
-    A(k, k) += sigma;
-    b.c(k) = sigma * A(k, k);
-    b.d(k) = -scale * sigma;
-    for (int j = k + 1; j <= n; ++j) {
-      double dot = 0.0;
-      for (int i = k; i <= n; ++i) dot += A(i, k) * A(i, j);
-      const double tau = dot / b.c(k);
-      for (int i = k; i <= n; ++i) A(i, j) -= tau * A(i, k);
-    }
+    if (!householder_vector(b, n, k)) return false;
+    reflect(A, b.c(k), n, k, A, k + 1, n);
   }
   b.d(n) = A(n, n);
   return b.d(n) != 0.0;
 }
 
-// One Jacobi rotation of rows i and i+1 of R (columns i..n) and of Q^T (all columns), chosen so
-// that it annihilates b against a.
-inline void ROTATE(BroydenWork& w, int n, int i, double a, double b) {
+// One Jacobi rotation of rows i and i+1, chosen so that it annihilates b against a: its
+// coefficients (c, s), with which row i becomes c y - s v and row i+1 becomes s y + c v for the
+// rows' elements y and v.  QRUPDT applies the rotations of an update to R and to Q^T.
+struct Rotation {
+  double c, s;
+};
+inline Rotation ROTATE(double a, double b) {
   double c, s;
   if (a == 0.0) {
     c = 0.0;
@@ -122,25 +209,115 @@ inline void ROTATE(BroydenWork& w, int n, int i, double a, double b) {
     s = std::copysign(1.0 / std::sqrt(1.0 + q * q), b);
     c = q * s;
   }
+  return {c, s};
+}
+
+// The rotations of an update and the change of row 1 applied to the m columns c0..c0+m-1 of R
+// side by side (groups taken in increasing order of columns).  Column j receives the first
+// sweep's rotations i = min(j, k-1) down to 1, then R(1, j) += t(1) s(j), then the second
+// sweep's rotations i = 1 up to min(j, k-1); rotation i of the second sweep is formed from
+// column i (its R(i,i) and R(i+1,i)) once that column has received the rotations before it.
+// The running row of each column stays in a register.  Every element receives the same
+// operations in the same order as when each rotation is applied to whole rows.
+template <int m>
+void rotate_R_group(BroydenWork& w, int k, int c0) {
   Mat124& R = w.RQR;
+  double carry[m];
+  int top[m];  // the last rotation that reaches each column
+#pragma GCC unroll 4
+  for (int q = 0; q < m; ++q) {
+    top[q] = std::min(c0 + q, k - 1);
+    carry[q] = R(top[q] + 1, c0 + q);
+  }
+  // First sweep: each column's rotations above those common to the group, then the common ones.
+  for (int q = 1; q < m; ++q) {
+    for (int i = top[q]; i > top[0]; --i) {
+      const double c = w.down_c(i), s = w.down_s(i);
+      const double y = R(i, c0 + q), v = carry[q];
+      R(i + 1, c0 + q) = s * y + c * v;
+      carry[q] = c * y - s * v;
+    }
+  }
+  for (int i = top[0]; i >= 1; --i) {
+    const double c = w.down_c(i), s = w.down_s(i);
+#pragma GCC unroll 4
+    for (int q = 0; q < m; ++q) {
+      const double y = R(i, c0 + q), v = carry[q];
+      R(i + 1, c0 + q) = s * y + c * v;
+      carry[q] = c * y - s * v;
+    }
+  }
+#pragma GCC unroll 4
+  for (int q = 0; q < m; ++q) carry[q] += w.t(1) * w.s(c0 + q);
+  // Second sweep: the rotations formed by earlier columns, then those formed in the group.
+  const int known = std::min(c0 - 1, top[0]);
+  for (int i = 1; i <= known; ++i) {
+    const double c = w.up_c(i), s = w.up_s(i);
+#pragma GCC unroll 4
+    for (int q = 0; q < m; ++q) {
+      const double y = carry[q], v = R(i + 1, c0 + q);
+      R(i, c0 + q) = c * y - s * v;
+      carry[q] = s * y + c * v;
+    }
+  }
+  for (int i = known + 1; i <= top[m - 1]; ++i) {
+    const int qi = i - c0;  // the column that forms rotation i
+    const Rotation r = ROTATE(carry[qi], -R(i + 1, c0 + qi));
+    w.up_c(i) = r.c;
+    w.up_s(i) = r.s;
+    for (int q = qi; q < m; ++q) {
+      const double y = carry[q], v = R(i + 1, c0 + q);
+      R(i, c0 + q) = r.c * y - r.s * v;
+      carry[q] = r.s * y + r.c * v;
+    }
+  }
+#pragma GCC unroll 4
+  for (int q = 0; q < m; ++q) R(top[q] + 1, c0 + q) = carry[q];
+}
+
+// Columns side by side in the rotations of Q^T.
+constexpr int kRotateGroup = 8;
+
+// The rotations of an update, rows (i, i+1) for i = k-1 down to 1 and then i = 1 up to k-1,
+// applied to the m columns c0..c0+m-1 of Q^T side by side.  Row i+1 (first sweep) or row i
+// (second sweep) is final after rotation i, and the other row of the pair goes on to the next
+// rotation in a register: every element receives the same operations in the same order as when
+// each rotation is applied to the whole rows.
+template <int m>
+void rotate_group(BroydenWork& w, int k, int c0) {
+  using V = Lane<m>;
+  constexpr int L = kLanes<m>, W = kLaneWidth<m>;
   Mat124& QT = w.QTQR;
-  for (int j = i; j <= n; ++j) {
-    const double y = R(i, j), v = R(i + 1, j);
-    R(i, j) = c * y - s * v;
-    R(i + 1, j) = s * y + c * v;
+  V carry[L];
+#pragma GCC unroll 4
+  for (int l = 0; l < L; ++l) carry[l] = get<V>(QT, k, c0 + W * l);
+  for (int i = k - 1; i >= 1; --i) {
+    const double c = w.down_c(i), s = w.down_s(i);
+#pragma GCC unroll 4
+    for (int l = 0; l < L; ++l) {
+      const V y = get<V>(QT, i, c0 + W * l), v = carry[l];
+      put(QT, i + 1, c0 + W * l, s * y + c * v);
+      carry[l] = c * y - s * v;
+    }
   }
-  for (int j = 1; j <= n; ++j) {
-    const double y = QT(i, j), v = QT(i + 1, j);
-    QT(i, j) = c * y - s * v;
-    QT(i + 1, j) = s * y + c * v;
+  for (int i = 1; i <= k - 1; ++i) {
+    const double c = w.up_c(i), s = w.up_s(i);
+#pragma GCC unroll 4
+    for (int l = 0; l < L; ++l) {
+      const V y = carry[l], v = get<V>(QT, i + 1, c0 + W * l);
+      put(QT, i, c0 + W * l, c * y - s * v);
+      carry[l] = s * y + c * v;
+    }
   }
+#pragma GCC unroll 4
+  for (int l = 0; l < L; ++l) put(QT, k, c0 + W * l, carry[l]);
 }
 
 // Rank-one update: afterwards Q^T and R (b.QTQR, b.RQR) are the QR factors of Q (R + t s^T),
-// with t = b.t and s = b.s (t is overwritten).
+// with t = b.t and s = b.s (t is overwritten).  The first sweep's rotations are formed from t
+// alone; R and Q^T then receive the rotations column by column (rotate_R_group, rotate_group).
 inline void QRUPDT(BroydenWork& w, int n) {
   Sol& t = w.t;
-  Mat124& R = w.RQR;
   int k = 1;
   for (int i = n; i >= 2; --i) {
     if (t(i) != 0.0) {
@@ -149,7 +326,9 @@ inline void QRUPDT(BroydenWork& w, int n) {
     }
   }
   for (int i = k - 1; i >= 1; --i) {
-    ROTATE(w, n, i, t(i), -t(i + 1));
+    const Rotation r = ROTATE(t(i), -t(i + 1));
+    w.down_c(i) = r.c;
+    w.down_s(i) = r.s;
     if (t(i) == 0.0) {
       t(i) = std::abs(t(i + 1));
     } else if (std::abs(t(i)) > std::abs(t(i + 1))) {
@@ -160,8 +339,21 @@ inline void QRUPDT(BroydenWork& w, int n) {
       t(i) = std::abs(t(i + 1)) * std::sqrt(1.0 + q * q);
     }
   }
-  for (int j = 1; j <= n; ++j) R(1, j) += t(1) * w.s(j);
-  for (int i = 1; i <= k - 1; ++i) ROTATE(w, n, i, R(i, i), -R(i + 1, i));
+  column_groups<kGroup>(1, n, [&]<int m>(int c) { rotate_R_group<m>(w, k, c); });
+  column_groups<kRotateGroup>(1, n, [&]<int m>(int c) { rotate_group<m>(w, k, c); });
+}
+
+// y = M x for the leading n x n block of M (its upper triangle with the diagonal when upper is
+// set): y(i) = sum over j of M(i, j) x(j), every sum formed in increasing j.  The n sums are formed
+// side by side, column by column, so that M is read in its storage order.
+inline void multiply(const Mat124& M, const Sol& x, int n, Sol& y, bool upper) {
+  for (int i = 1; i <= n; ++i) y(i) = 0.0;
+  for (int j = 1; j <= n; ++j) {
+    const double xj = x(j);
+    const int last = upper ? j : n;
+#pragma omp simd
+    for (int i = 1; i <= last; ++i) y(i) += M(i, j) * xj;
+  }
 }
 
 // The change of F over the last step that the factors do not predict, w = F - Fold - Q t with
@@ -169,12 +361,19 @@ inline void QRUPDT(BroydenWork& w, int n) {
 // A component below the noise level kUpdateNoise (|F(i)| + |Fold(i)|) is set to 0.  Returns false
 // when every component is 0 (the factors then stay as they are).
 inline bool unpredicted_change(BroydenWork& b, int n) {
-  const Mat124& QT = b.QTQR;
+  Sol& sum = b.w;
+  column_groups<kGroup>(1, n, [&]<int m>(int c) {
+    double v[m] = {};
+    for (int j = 1; j <= n; ++j) {
+#pragma GCC unroll 4
+      for (int q = 0; q < m; ++q) v[q] += b.QTQR(j, c + q) * b.t(j);
+    }
+#pragma GCC unroll 4
+    for (int q = 0; q < m; ++q) sum(c + q) = v[q];
+  });
   bool any = false;
   for (int i = 1; i <= n; ++i) {
-    double sum = 0.0;
-    for (int j = 1; j <= n; ++j) sum += QT(j, i) * b.t(j);
-    double v = b.FVEC(i) - b.Fold(i) - sum;
+    double v = b.FVEC(i) - b.Fold(i) - sum(i);
     if (std::abs(v) < kUpdateNoise * (std::abs(b.FVEC(i)) + std::abs(b.Fold(i)))) {
       v = 0.0;
     } else {
@@ -262,39 +461,227 @@ void LNSRCH(BroydenWork& b, Sol& X, int n, Iter& it, Resid& resid, int& CHECK) {
   }
 }
 
-// Restart of the factors at X with residual b.FVEC: forward-difference Jacobian (with the step
-// that X(j) + h actually represents), its Householder QR, Q^T formed from the identity by the
-// reflections, and R with its diagonal d and zeros below.  Returns false when the Jacobian is
-// singular.  X is restored exactly.
+// A residual that can also be evaluated on a thread of its own: resid(x, f, &lane) writes f and
+// nothing shared but the lane's scratch, so that several threads may call it at once, and
+// resid(x, f, nullptr) is the plain residual computed on the calling thread alone.
 template <typename Resid>
-bool restart(BroydenWork& b, Sol& X, int n, Resid& resid) {
-  Sol& F = b.FVEC;
-  Mat124& R = b.RQR;
-  Mat124& QT = b.QTQR;
-  for (int j = 1; j <= n; ++j) {
-    const double temp = X(j);
-    double h = kDiffStep * std::abs(temp);
-    if (h < kDiffStepFloor) h = kDiffStep;
-    X(j) = temp + h;
-    h = X(j) - temp;
-    resid(X, b.FVEC2);
-    X(j) = temp;
-    for (int i = 1; i <= n; ++i) R(i, j) = (b.FVEC2(i) - F(i)) / h;
-  }
-  if (!QRDCMP(b, n)) return false;
-  for (int j = 1; j <= n; ++j) {
-    for (int i = 1; i <= n; ++i) QT(i, j) = 0.0;
-    QT(j, j) = 1.0;
-  }
-  for (int k = 1; k <= n - 1; ++k) {
-    if (b.c(k) == 0.0) continue;
-    for (int col = 1; col <= n; ++col) {
-      double dot = 0.0;
-      for (int i = k; i <= n; ++i) dot += R(i, k) * QT(i, col);
-      const double tau = dot / b.c(k);
-      for (int i = k; i <= n; ++i) QT(i, col) -= tau * R(i, k);
+concept LaneResidual = requires(Resid& resid, const Sol& x, Sol& f, BroydenLane* lane) {
+  resid(x, f, lane);
+};
+
+// Column j of the forward-difference Jacobian into b.RQR, from the residual b.FVEC at x: the step
+// h = kDiffStep |x(j)| (kDiffStep when that is below kDiffStepFloor), replaced by the step that
+// x(j) + h actually represents; f receives the residual at the perturbed point, evaluated by
+// eval(x, f); x(j) is restored exactly.
+template <typename Eval>
+void jacobian_column(BroydenWork& b, int n, int j, Sol& x, Sol& f, Eval&& eval) {
+  const double temp = x(j);
+  double h = kDiffStep * std::abs(temp);
+  if (h < kDiffStepFloor) h = kDiffStep;
+  x(j) = temp + h;
+  h = x(j) - temp;
+  eval(x, f);
+  x(j) = temp;
+  for (int i = 1; i <= n; ++i) b.RQR(i, j) = (f(i) - b.FVEC(i)) / h;
+}
+
+// The forward-difference Jacobian at X into b.RQR.  With a team, the columns are its tasks, each
+// thread working on its own lane's copy of X; the last column is evaluated by the plain residual,
+// so that whatever a residual call leaves in shared state is what the last call of a sequential
+// loop leaves.
+template <typename Resid>
+void jacobian(BroydenWork& b, Sol& X, int n, Resid& resid) {
+  if constexpr (LaneResidual<Resid>) {
+    if (b.team != nullptr) {
+      if (b.lanes.size() < static_cast<std::size_t>(b.team->size())) b.lanes.resize(b.team->size());
+      for (BroydenLane& lane : b.lanes) lane.x = X;
+      b.team->run(n, [&](int task, int l) {
+        const int j = task + 1;
+        BroydenLane& lane = b.lanes[l];
+        if (j == n) {
+          jacobian_column(b, n, j, lane.x, b.FVEC2,
+                          [&](const Sol& x, Sol& f) { resid(x, f, nullptr); });
+        } else {
+          jacobian_column(b, n, j, lane.x, lane.f,
+                          [&](const Sol& x, Sol& f) { resid(x, f, &lane); });
+        }
+      });
+      return;
     }
   }
+  for (int j = 1; j <= n; ++j) jacobian_column(b, n, j, X, b.FVEC2, resid);
+}
+
+// Q^T formed from the identity by the reflections k = 1..n-1 (those with c(k) not 0) that QRDCMP
+// left in b.RQR and b.c: each column of Q^T receives the reflections in order.
+inline void form_QT(BroydenWork& b, int n) {
+  const Mat124& R = b.RQR;
+  Mat124& QT = b.QTQR;
+  column_groups<kGroup>(1, n, [&]<int m>(int c) {
+    for (int col = c; col < c + m; ++col) {
+      for (int i = 1; i <= n; ++i) QT(i, col) = 0.0;
+      QT(col, col) = 1.0;
+    }
+    for (int k = 1; k <= n - 1; ++k) {
+      if (b.c(k) != 0.0) reflect_group<m>(R, b.c(k), n, k, QT, c);
+    }
+  });
+}
+
+// QRDCMP and form_QT on a team, as one pipeline.  The columns of A and of Q^T are cut into blocks;
+// a thread that takes a block (one thread at a time) gives it the reflections that are ready, in
+// order; the block holding column k + 1 forms reflection k + 1 as soon as that column has received
+// reflection k.  Every column thus receives the same operations in the same order as from
+// QRDCMP and form_QT, while the blocks of Q^T fill the time that the blocks of A wait.
+class Factorisation {
+ public:
+  static constexpr int kWidth = 8;  // columns of a block
+  static constexpr int kBlocks = (124 + kWidth - 1) / kWidth;
+
+  Factorisation(BroydenWork& b, int n) : b_(b), n_(n), blocks_((n + kWidth - 1) / kWidth) {}
+
+  // Returns false when A is singular (A then holds the reflections before the failed one, as
+  // from QRDCMP; Q^T is undefined).
+  bool run(ThreadTeam& team) {
+    Mat124& QT = b_.QTQR;
+    for (int j = 1; j <= n_; ++j) {
+      for (int i = 1; i <= n_; ++i) QT(i, j) = 0.0;
+      QT(j, j) = 1.0;
+    }
+    team.run(team.size(), [&](int, int lane) { work(lane, team.size()); });
+    if (singular_.load(std::memory_order_acquire)) {
+      // Complete the reflections before the failed one, as QRDCMP leaves them.
+      const int ready = ready_.load(std::memory_order_acquire);
+      for (int u = 0; u < blocks_; ++u) {
+        for (int k = units_[u].applied.load(std::memory_order_relaxed) + 1; k <= ready; ++k) {
+          reflect(b_.RQR, b_.c(k), n_, k, b_.RQR, std::max(first(u), k + 1), last(u));
+        }
+      }
+      return false;
+    }
+    b_.d(n_) = b_.RQR(n_, n_);
+    return b_.d(n_) != 0.0;
+  }
+
+ private:
+  struct alignas(64) Unit {
+    std::atomic<int> applied{0};  // reflections received
+    std::atomic<bool> busy{false};
+  };
+
+  int first(int u) const { return 1 + kWidth * (u % kBlocks); }
+  int last(int u) const { return std::min(first(u) + kWidth - 1, n_); }
+  // Whether block u, having received a reflections while `ready` are formed, is done, and
+  // whether it has work.
+  bool done(int u, int a) const { return a == (u >= kBlocks ? n_ - 1 : last(u) - 1); }
+  bool has_work(int u, int a, int ready) const {
+    if (u < kBlocks && first(u) == 1 && a == 0 && ready == 0 && n_ >= 2) return true;
+    return !done(u, a) && ready > a;
+  }
+
+  // Block u of A: the reflections that are ready, in order.  When the block holds the column of
+  // the next reflection, that column receives the reflection first and is formed into the next
+  // one at once, for the other threads to go on with.  Returns whether anything was done.
+  bool advance_A(int u) {
+    Mat124& A = b_.RQR;
+    const int f = first(u), l = last(u);
+    int a = units_[u].applied.load(std::memory_order_relaxed);
+    bool did = false;
+    auto form = [&](int k) {
+      if (!householder_vector(b_, n_, k)) return false;
+      ready_.store(k, std::memory_order_release);
+      return true;
+    };
+    for (;;) {
+      const int ready = ready_.load(std::memory_order_acquire);
+      if (f == 1 && a == 0 && ready == 0 && n_ >= 2) {
+        if (!form(1)) {
+          singular_.store(true, std::memory_order_release);
+          return true;
+        }
+        did = true;
+        continue;
+      }
+      if (done(u, a) || ready <= a || singular_.load(std::memory_order_relaxed)) return did;
+      const int k = a + 1;
+      bool formed = true;
+      if (k + 1 >= f && k + 1 <= l && k + 1 <= n_ - 1) {
+        reflect(A, b_.c(k), n_, k, A, k + 1, k + 1);
+        formed = form(k + 1);
+        reflect(A, b_.c(k), n_, k, A, k + 2, l);
+      } else {
+        reflect(A, b_.c(k), n_, k, A, std::max(f, k + 1), l);
+      }
+      units_[u].applied.store(a = k, std::memory_order_release);
+      if (!formed) singular_.store(true, std::memory_order_release);
+      did = true;
+    }
+  }
+
+  // Block u of Q^T: the reflections that are ready, in order.
+  bool advance_Q(int u) {
+    int a = units_[u].applied.load(std::memory_order_relaxed);
+    bool did = false;
+    while (!done(u, a) && ready_.load(std::memory_order_acquire) > a) {
+      const int k = a + 1;
+      if (b_.c(k) != 0.0) reflect(b_.RQR, b_.c(k), n_, k, b_.QTQR, first(u), last(u));
+      units_[u].applied.store(a = k, std::memory_order_release);
+      did = true;
+    }
+    return did;
+  }
+
+  // A thread's part: blocks of A first (the next reflection waits on them), then those of Q^T,
+  // until every block is done or A is found singular.
+  void work(int lane, int threads) {
+    const int start = lane * blocks_ / threads;
+    for (int spins = 0; !singular_.load(std::memory_order_acquire);) {
+      bool all_done = true, did = false;
+      for (int pass = 0; pass < 2; ++pass) {
+        for (int v = 0; v < blocks_; ++v) {
+          const int u = pass * kBlocks + (start + v) % blocks_;
+          const int ready = ready_.load(std::memory_order_acquire);
+          const int a = units_[u].applied.load(std::memory_order_acquire);
+          if (done(u, a)) continue;
+          all_done = false;
+          if (!has_work(u, a, ready)) continue;
+          if (units_[u].busy.exchange(true, std::memory_order_acquire)) continue;
+          did |= pass == 0 ? advance_A(u) : advance_Q(u);
+          units_[u].busy.store(false, std::memory_order_release);
+        }
+      }
+      if (all_done) return;
+      if (did) {
+        spins = 0;
+      } else {
+        spin_wait(spins);
+      }
+    }
+  }
+
+  BroydenWork& b_;
+  const int n_, blocks_;
+  alignas(64) std::atomic<int> ready_{0};  // reflections formed
+  alignas(64) std::atomic<bool> singular_{false};
+  Unit units_[2 * kBlocks];  // blocks of A, then blocks of Q^T
+};
+
+// QRDCMP then form_QT, on b.team when there is one.
+inline bool factorise(BroydenWork& b, int n) {
+  if (b.team != nullptr) return Factorisation(b, n).run(*b.team);
+  if (!QRDCMP(b, n)) return false;
+  form_QT(b, n);
+  return true;
+}
+
+// Restart of the factors at X with residual b.FVEC: forward-difference Jacobian, its Householder
+// QR, Q^T formed from the identity by the reflections, and R with its diagonal d and zeros
+// below.  Returns false when the Jacobian is singular.  X is left as it was.
+template <typename Resid>
+bool restart(BroydenWork& b, Sol& X, int n, Resid& resid) {
+  Mat124& R = b.RQR;
+  jacobian(b, X, n, resid);
+  if (!factorise(b, n)) return false;
   for (int i = 1; i <= n; ++i) {
     R(i, i) = b.d(i);
     for (int j = 1; j < i; ++j) R(i, j) = 0.0;
@@ -302,10 +689,24 @@ bool restart(BroydenWork& b, Sol& X, int n, Resid& resid) {
   return true;
 }
 
+template <typename Resid>
+void iterate(BroydenWork& b, Sol& X, int n, double STPMX, Resid& resid, int& CHECK);
+
 // Solves resid(X) = 0 for X(1..n), starting from X.  resid(const Sol& X, Sol& F) writes F(1..n).
-// CHECK = kOk for an accepted solution, kFailed otherwise (see the statuses of BROYDN).
+// CHECK = kOk for an accepted solution, kFailed otherwise (see the statuses of BROYDN).  A
+// LaneResidual is solved by the team in b.team, or by one of its own (see with_team).
 template <typename Resid>
 void solve(BroydenWork& b, Sol& X, int n, double STPMX, Resid&& resid, int& CHECK) {
+  if constexpr (LaneResidual<std::remove_reference_t<Resid>>) {
+    with_team(b.team, [&] { iterate(b, X, n, STPMX, resid, CHECK); });
+  } else {
+    iterate(b, X, n, STPMX, resid, CHECK);
+  }
+}
+
+// The iterations of solve().
+template <typename Resid>
+void iterate(BroydenWork& b, Sol& X, int n, double STPMX, Resid& resid, int& CHECK) {
   Sol& F = b.FVEC;
   Mat124& R = b.RQR;
   Mat124& QT = b.QTQR;
@@ -335,17 +736,9 @@ void solve(BroydenWork& b, Sol& X, int n, double STPMX, Resid&& resid, int& CHEC
     } else {
       // Broyden update of the factors from the last step s and change of F.
       for (int i = 1; i <= n; ++i) b.s(i) = X(i) - b.xold(i);
-      for (int i = 1; i <= n; ++i) {
-        double v = 0.0;
-        for (int j = i; j <= n; ++j) v += R(i, j) * b.s(j);
-        b.t(i) = v;
-      }
+      multiply(R, b.s, n, b.t, true);
       if (unpredicted_change(b, n)) {
-        for (int i = 1; i <= n; ++i) {
-          double v = 0.0;
-          for (int j = 1; j <= n; ++j) v += QT(i, j) * b.w(j);
-          b.t(i) = v;
-        }
+        multiply(QT, b.w, n, b.t, false);
         const double den = SUMSQF(b.s, n);
         for (int i = 1; i <= n; ++i) b.s(i) /= den;
         QRUPDT(b, n);
@@ -360,16 +753,20 @@ void solve(BroydenWork& b, Sol& X, int n, double STPMX, Resid&& resid, int& CHEC
     }
 
     // Newton step p = -R^-1 Q^T F and gradient g = R^T Q^T F of f.
-    for (int i = 1; i <= n; ++i) {
-      double v = 0.0;
-      for (int j = 1; j <= n; ++j) v += QT(i, j) * F(j);
-      b.p(i) = -v;
-    }
-    for (int i = 1; i <= n; ++i) {
-      double v = 0.0;
-      for (int j = 1; j <= i; ++j) v -= R(j, i) * b.p(j);
-      b.g(i) = v;
-    }
+    multiply(QT, F, n, b.p, false);
+    for (int i = 1; i <= n; ++i) b.p(i) = -b.p(i);
+    column_groups<kGroup>(1, n, [&]<int m>(int c) {
+      double v[m] = {};
+      for (int j = 1; j <= c; ++j) {
+#pragma GCC unroll 4
+        for (int q = 0; q < m; ++q) v[q] -= R(j, c + q) * b.p(j);
+      }
+      for (int q = 1; q < m; ++q) {
+        for (int j = c + 1; j <= c + q; ++j) v[q] -= R(j, c + q) * b.p(j);
+      }
+#pragma GCC unroll 4
+      for (int q = 0; q < m; ++q) b.g(c + q) = v[q];
+    });
     for (int i = 1; i <= n; ++i) {
       b.xold(i) = X(i);
       b.Fold(i) = F(i);

@@ -87,13 +87,14 @@ void RELAXV(State& s, Station& WM, Station& WJ, Station& UM, Station& UJ) {
   gtm(32) = (s.flowm.FFM - 1.0) * sp.GAMM(31);
   gtj(32) = (s.flowm.FFJ - 1.0) * sp.GAMJ(31);
 
+  Induced v;
+  induced_velocities(s, gtm, sp.GAMM, gtj, sp.GAMJ, 1, 31, v);
   Station wpm, upm, wpj, upj;
   for (int i = 1; i <= 31; ++i) {
-    const InducedAt v = induced_at(s, i, gtm, sp.GAMM, gtj, sp.GAMJ);
-    wpm(i) = clip(v.WPM, sm.WMAXM);
-    upm(i) = clip(v.UPM, sm.UMAXM);
-    wpj(i) = clip(v.WPJ, sj.WMAXJ);
-    upj(i) = clip(v.UPJ, sj.UMAXJ);
+    wpm(i) = clip(v.WPM(i), sm.WMAXM);
+    upm(i) = clip(v.UPM(i), sm.UMAXM);
+    wpj(i) = clip(v.WPJ(i), sj.WMAXJ);
+    upj(i) = clip(v.UPJ(i), sj.UMAXJ);
   }
 
   smooth121(wpm, WM);

@@ -150,35 +150,80 @@ void jib_strip_lift(const State& s, int i, double U, double W, double& CL, doubl
   }
 }
 
-void RESID(State& s, StationSlice WM, StationSlice WJ, StationSlice UM, StationSlice UJ, Sol& F) {
+namespace {
+
+// The four quarters of a guess.
+struct Guess {
+  StationSlice WM, WJ, UM, UJ;
+};
+
+Guess quarters(const Sol& X) {
+  return {StationSlice(X.ptr(1)), StationSlice(X.ptr(32)), StationSlice(X.ptr(63)),
+          StationSlice(X.ptr(94))};
+}
+
+// Circulations GAMM(i) and GAMJ(i) of the strips at station i for the guess g.
+void strip_circulations(const State& s, const Guess& g, int i, Circ& GAMM, Circ& GAMJ) {
   const STRIPM& sm = s.stripm;
   const STRIPJ& sj = s.stripj;
-  Circ& GAMM = s.span.GAMM;
-  Circ& GAMJ = s.span.GAMJ;
+  double CL, V;
+  main_strip_lift(s, i, sm.U0M(i) + g.UM(i), sm.W0M(i) - g.WM(i), CL, V);
+  GAMM(i) = 0.5 * CL * sm.CHORDM(i) * sm.KLIFTM(i) * V;
+  jib_strip_lift(s, i, sj.U0J(i) + g.UJ(i), sj.W0J(i) - g.WJ(i), CL, V);
+  GAMJ(i) = 0.5 * CL * sj.CHORDJ(i) * sj.KLIFTJ(i) * V;
+}
+
+// The equations of stations i0..i1 (F(i), F(31+i), F(62+i), F(93+i)) from the circulations of
+// every strip.
+void equations(const State& s, const Guess& g, const Circ& GAMM, const Circ& GAMJ, int i0, int i1,
+               Sol& F) {
   Edge gtm, gtj;  // trailing strengths of the 32 edges of each sail
-
-  GAMM(0) = 0.0;
-  GAMJ(0) = 0.0;
-  for (int i = 1; i <= 31; ++i) {
-    double CL, V;
-    main_strip_lift(s, i, sm.U0M(i) + UM(i), sm.W0M(i) - WM(i), CL, V);
-    GAMM(i) = 0.5 * CL * sm.CHORDM(i) * sm.KLIFTM(i) * V;
-    gtm(i) = GAMM(i) - GAMM(i - 1);
-
-    jib_strip_lift(s, i, sj.U0J(i) + UJ(i), sj.W0J(i) - WJ(i), CL, V);
-    GAMJ(i) = 0.5 * CL * sj.CHORDJ(i) * sj.KLIFTJ(i) * V;
-    gtj(i) = GAMJ(i) - GAMJ(i - 1);
+  for (int j = 1; j <= 31; ++j) {
+    gtm(j) = GAMM(j) - GAMM(j - 1);
+    gtj(j) = GAMJ(j) - GAMJ(j - 1);
   }
   gtm(32) = (s.flowm.FFM - 1.0) * GAMM(31);
   gtj(32) = (s.flowm.FFJ - 1.0) * GAMJ(31);
-
-  for (int i = 1; i <= 31; ++i) {
-    const auto [WPM, UPM, WPJ, UPJ] = induced_at(s, i, gtm, GAMM, gtj, GAMJ);
-    F(i) = WM(i) - WPM;
-    F(31 + i) = WJ(i) - WPJ;
-    F(62 + i) = UM(i) - UPM;
-    F(93 + i) = UJ(i) - UPJ;
+  Induced v;
+  induced_velocities(s, gtm, GAMM, gtj, GAMJ, i0, i1, v);
+  for (int i = i0; i <= i1; ++i) {
+    F(i) = g.WM(i) - v.WPM(i);
+    F(31 + i) = g.WJ(i) - v.WPJ(i);
+    F(62 + i) = g.UM(i) - v.UPM(i);
+    F(93 + i) = g.UJ(i) - v.UPJ(i);
   }
+}
+
+void residual(const State& s, const Guess& g, Sol& F, Circ& GAMM, Circ& GAMJ) {
+  GAMM(0) = 0.0;
+  GAMJ(0) = 0.0;
+  for (int i = 1; i <= 31; ++i) strip_circulations(s, g, i, GAMM, GAMJ);
+  equations(s, g, GAMM, GAMJ, 1, 31, F);
+}
+
+}  // namespace
+
+void RESID(State& s, StationSlice WM, StationSlice WJ, StationSlice UM, StationSlice UJ, Sol& F) {
+  residual(s, {WM, WJ, UM, UJ}, F, s.span.GAMM, s.span.GAMJ);
+}
+
+void resid_on(ThreadTeam& team, State& s, const Sol& X, Sol& F) {
+  const Guess g = quarters(X);
+  Circ& GAMM = s.span.GAMM;
+  Circ& GAMJ = s.span.GAMJ;
+  GAMM(0) = 0.0;
+  GAMJ(0) = 0.0;
+  // The strips of each station, then the equations of blocks of kBlock stations.
+  constexpr int kBlock = 4;
+  team.run(31, [&](int task, int) { strip_circulations(s, g, task + 1, GAMM, GAMJ); });
+  team.run((31 + kBlock - 1) / kBlock, [&](int task, int) {
+    const int i0 = 1 + kBlock * task;
+    equations(s, g, GAMM, GAMJ, i0, std::min(i0 + kBlock - 1, 31), F);
+  });
+}
+
+void resid_into(const State& s, const Sol& X, Sol& F, Circ& GAMM, Circ& GAMJ) {
+  residual(s, quarters(X), F, GAMM, GAMJ);
 }
 
 }  // namespace kvn::solver

@@ -1,7 +1,11 @@
 // The Broyden method on small systems with known roots, driven through its generic core.
 #include <gtest/gtest.h>
+#include <omp.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -207,6 +211,90 @@ TEST(Broyden, UpdateVectorSubtractsTheWholePredictedChange) {
   EXPECT_FALSE(broyden::unpredicted_change(b, 2));
 }
 
+// The rank-one update as its rotations read when each is applied to whole rows: sweep one on
+// rows (i, i+1) for i = k-1 down to 1 with rotations formed from t, the change of row 1, sweep
+// two for i = 1 up to k-1 with rotations formed from R(i,i), R(i+1,i); R receives each rotation
+// on its columns i..n, Q^T on all columns.
+void rank_one_update_by_rows(BroydenWork& w, int n) {
+  auto rotate = [&](int i, double a, double b) {
+    const broyden::Rotation r = broyden::ROTATE(a, b);
+    for (int j = i; j <= n; ++j) {
+      const double y = w.RQR(i, j), v = w.RQR(i + 1, j);
+      w.RQR(i, j) = r.c * y - r.s * v;
+      w.RQR(i + 1, j) = r.s * y + r.c * v;
+    }
+    for (int j = 1; j <= n; ++j) {
+      const double y = w.QTQR(i, j), v = w.QTQR(i + 1, j);
+      w.QTQR(i, j) = r.c * y - r.s * v;
+      w.QTQR(i + 1, j) = r.s * y + r.c * v;
+    }
+  };
+  Sol& t = w.t;
+  int k = 1;
+  for (int i = n; i >= 2; --i) {
+    if (t(i) != 0.0) {
+      k = i;
+      break;
+    }
+  }
+  for (int i = k - 1; i >= 1; --i) {
+    rotate(i, t(i), -t(i + 1));
+    if (t(i) == 0.0) {
+      t(i) = std::abs(t(i + 1));
+    } else if (std::abs(t(i)) > std::abs(t(i + 1))) {
+      const double q = t(i + 1) / t(i);
+      t(i) = std::abs(t(i)) * std::sqrt(1.0 + q * q);
+    } else {
+      const double q = t(i) / t(i + 1);
+      t(i) = std::abs(t(i + 1)) * std::sqrt(1.0 + q * q);
+    }
+  }
+  for (int j = 1; j <= n; ++j) w.RQR(1, j) += t(1) * w.s(j);
+  for (int i = 1; i <= k - 1; ++i) rotate(i, w.RQR(i, i), -w.RQR(i + 1, i));
+}
+
+TEST(Broyden, RankOneUpdateGivesEachElementTheOperationsOfTheRowRotations) {
+  // QRUPDT applies the rotations column by column; every element of R and Q^T must come out
+  // bit for bit as from the rotations applied to whole rows.  t with trailing zeros shortens the
+  // sweeps (k < n); a zero inside t takes the rotation's a = 0 branch.
+  // clang-format off
+  const struct { const char* what; int n, k, zero_at; } cases[] = {
+    {"one equation",           1,   1, 0},
+    {"five, full sweeps",      5,   5, 0},
+    {"124, full sweeps",       124, 124, 0},
+    {"124, sweeps end at 70",  124, 70, 0},
+    {"124, t(30) zero",        124, 124, 30},
+    {"11, sweeps end at 2",    11,  2, 0},
+  };
+  // clang-format on
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto a = make_state(), b = make_state();
+    BroydenWork& w = a->broyden;
+    for (int j = 1; j <= c.n; ++j) {
+      for (int i = 1; i <= c.n; ++i) {
+        w.RQR(i, j) = i <= j ? std::sin(0.37 * i + 1.91 * j) + (i == j ? 2.0 : 0.0) : 0.0;
+        w.QTQR(i, j) = std::cos(0.53 * i - 0.29 * j);
+      }
+      w.t(j) = j <= c.k && j != c.zero_at ? std::sin(2.3 * j) + 0.1 : 0.0;
+      w.s(j) = std::cos(1.7 * j) / 3.0;
+    }
+    b->broyden = w;
+    broyden::QRUPDT(w, c.n);
+    rank_one_update_by_rows(b->broyden, c.n);
+    for (int j = 1; j <= c.n; ++j) {
+      for (int i = 1; i <= c.n; ++i) {
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(w.RQR(i, j)),
+                  std::bit_cast<std::uint64_t>(b->broyden.RQR(i, j)))
+            << "R(" << i << "," << j << ")";
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(w.QTQR(i, j)),
+                  std::bit_cast<std::uint64_t>(b->broyden.QTQR(i, j)))
+            << "QT(" << i << "," << j << ")";
+      }
+    }
+  }
+}
+
 TEST(Broyden, DifferenceStepsOfTheJacobian) {
   // The Jacobian perturbs one variable at a time: by 1e-5 when |x| < 1e-5, else by 1e-5 |x|,
   // rounded to the step that x + h represents.
@@ -225,6 +313,98 @@ TEST(Broyden, DifferenceStepsOfTheJacobian) {
       EXPECT_EQ(seen[1 + j][i], i == j ? x0[i] + h : x0[i]);
     }
   }
+}
+
+// A coupled system of n equations with root r, F(i) = (x(i) - r(i)) (1 + 0.1 x(i)^2) +
+// 0.2 sum_j sin(x(j) - r(j) + 0.01 i j) / n, that the solver may also evaluate on several
+// threads at once (the lane form writes nothing shared).
+struct CoupledSystem {
+  int n;
+  Sol root;
+  explicit CoupledSystem(int n_) : n(n_) {
+    for (int i = 1; i <= n; ++i) root(i) = std::sin(1.3 * i) + 0.01 * i;
+  }
+  void operator()(const Sol& x, Sol& f) const {
+    for (int i = 1; i <= n; ++i) {
+      double c = 0;
+      for (int j = 1; j <= n; ++j) c += std::sin(x(j) - root(j) + 0.01 * i * j);
+      f(i) = (x(i) - root(i)) * (1.0 + 0.1 * x(i) * x(i)) + 0.2 * c / n;
+    }
+  }
+  void operator()(const Sol& x, Sol& f, BroydenLane*) const { (*this)(x, f); }
+};
+
+TEST(Broyden, SameBitsOnEveryNumberOfThreads) {
+  // The Jacobian's columns, the factorisation and the update spread over threads compute every
+  // number as one thread does: the iterates, the status and the factors agree bit for bit.
+  const int before = omp_get_max_threads();
+  for (const int n : {1, 2, 9, 40, 124}) {
+    SCOPED_TRACE(n);
+    const CoupledSystem fn(n);
+    auto solve_on = [&](int threads, std::unique_ptr<State>& s, Sol& x, int& check) {
+      omp_set_num_threads(threads);
+      s = make_state();
+      for (int i = 1; i <= n; ++i) x(i) = 0.0;
+      broyden::solve(s->broyden, x, n, 10.0, fn, check);
+    };
+    std::unique_ptr<State> s1, s4;
+    Sol x1, x4;
+    int check1 = 99, check4 = 98;
+    solve_on(1, s1, x1, check1);
+    solve_on(4, s4, x4, check4);
+    EXPECT_EQ(check1, kOk);
+    EXPECT_EQ(check4, check1);
+    EXPECT_EQ(std::memcmp(x1.data(), x4.data(), sizeof(double) * Sol::size), 0);
+    for (int j = 1; j <= n; ++j) {
+      for (int i = 1; i <= n; ++i) {
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(s1->broyden.RQR(i, j)),
+                  std::bit_cast<std::uint64_t>(s4->broyden.RQR(i, j)))
+            << "R(" << i << "," << j << ")";
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(s1->broyden.QTQR(i, j)),
+                  std::bit_cast<std::uint64_t>(s4->broyden.QTQR(i, j)))
+            << "QT(" << i << "," << j << ")";
+      }
+    }
+  }
+  omp_set_num_threads(before);
+}
+
+TEST(Broyden, SingularJacobianFailsOnEveryNumberOfThreads) {
+  // A residual that ignores one variable: its Jacobian column is zero, found at the first
+  // reflection (variable 1), at a later one (variable 5) or at the last pivot (variable n).
+  // Several threads fail as one does, with the same partial factorisation.
+  const int before = omp_get_max_threads();
+  for (const int n : {9, 40}) {
+    for (const int ignored : {1, 5, n}) {
+      SCOPED_TRACE(::testing::Message() << "n " << n << ", ignored " << ignored);
+      struct Ignoring {
+        int n, ignored;
+        void operator()(const Sol& x, Sol& f) const {
+          for (int i = 1; i <= n; ++i) {
+            const int j = i == ignored ? (i % n) + 1 : i;
+            f(i) = x(j) - 1.0 + 0.1 * x(j) * x(j) + 0.01 * i;
+          }
+        }
+        void operator()(const Sol& x, Sol& f, BroydenLane*) const { (*this)(x, f); }
+      } fn{n, ignored};
+      std::unique_ptr<State> s[2];
+      int check[2] = {99, 98};
+      Sol x[2];
+      for (int k = 0; k < 2; ++k) {
+        omp_set_num_threads(k == 0 ? 1 : 4);
+        s[k] = make_state();
+        for (int i = 1; i <= n; ++i) x[k](i) = 0.5 * i;
+        broyden::solve(s[k]->broyden, x[k], n, 10.0, fn, check[k]);
+      }
+      EXPECT_EQ(check[0], kFailed);
+      EXPECT_EQ(check[1], kFailed);
+      EXPECT_EQ(std::memcmp(x[0].data(), x[1].data(), sizeof(double) * Sol::size), 0);
+      EXPECT_EQ(std::memcmp(s[0]->broyden.RQR.data(), s[1]->broyden.RQR.data(),
+                            sizeof(double) * Mat124::size),
+                0);
+    }
+  }
+  omp_set_num_threads(before);
 }
 
 TEST(Broyden, SumOfSquaresSplitsLargeAndSmallComponents) {
