@@ -21,16 +21,9 @@ struct FmeritTest : testing::ExampleCase {
   void SetUp() override {
     testing::ExampleCase::SetUp();
     TRIM& t = s.trim;
-    t.X(1) = 0.062206;
-    t.X(2) = 0.390240;
-    t.X(3) = 0.165314;
-    t.X(4) = 0.841835;
-    t.FBEST = 5000.0;
-    t.ISPMIN = 20;
-    t.SPKMAX = 12;
+    testing::first_evaluation_trim(t);
     t.PHIBST = 0.2;
     t.PHI0 = 0.2;
-    t.PRTLIN = true;
   }
 
   // Heeling moment equal to the righting moment, and induced velocities that are quadratic in

@@ -5,61 +5,38 @@
 #include <omp.h>
 
 #include <bit>
-#include <cmath>
 #include <cstdint>
-#include <fstream>
-#include <memory>
 #include <sstream>
 #include <string>
 
 #include "driver/evaluation.h"
-#include "driver/initab.h"
-#include "driver/rdcase.h"
+#include "driver/example_state.h"
 
 namespace kvn::solver {
 namespace {
 
-// The example case read, at the start trim of its run, ready for a sequence of evaluations.
+// The example case read, at a start trim, ready for a sequence of evaluations.
 class Evaluations {
  public:
-  Evaluations() : s_(make_state()) {
-    State& s = *s_;
-    s.io.out = &console_;
-    s.cnst.EPS = std::ldexp(1.0, -50);
-    s.cnst.GRAV = 9.8055;
-    driver::INITAB(s);
-    s.io.casefile = LineReader(&casefile_, "INPUT\\KVN_DEM_IN.TXT");
-    std::string title;
-    int ierr = -1;
-    driver::RDCASE(s, title, ierr);
-    EXPECT_EQ(ierr, 0);
-    // The example run's restarted start point, printed like every evaluation of the run.
-    TRIM& t = s.trim;
-    t.X(1) = 0.062206;
-    t.X(2) = 0.390240;
-    t.X(3) = 0.165314;
-    t.X(4) = 0.841835;
-    t.FBEST = 5000.0;
-    t.ISPMIN = 20;
-    t.SPKMAX = 12;
-    t.PHIBST = s.geom.PHI;
-    t.PHI0 = s.geom.PHI;
-    t.PRTLIN = true;
+  Evaluations() {
+    EXPECT_EQ(example_.ierr, 0);
+    TRIM& t = example_.s.trim;
+    driver::testing::first_evaluation_trim(t);
+    t.PHIBST = example_.s.geom.PHI;
+    t.PHI0 = example_.s.geom.PHI;
   }
 
   // One evaluation on the given number of threads; the state is left for the next one.
   void evaluate(int threads, double& F, int& ISPIKE, int& IFLAG) {
     omp_set_num_threads(threads);
-    console_.str("");
-    driver::FMERIT(*s_, ISPIKE, F, IFLAG);
+    example_.con.str("");
+    driver::FMERIT(example_.s, ISPIKE, F, IFLAG);
   }
-  State& s() { return *s_; }
-  std::string console() const { return console_.str(); }
+  State& s() { return example_.s; }
+  std::string console() const { return example_.con.str(); }
 
  private:
-  std::unique_ptr<State> s_;
-  std::ostringstream console_;
-  std::ifstream casefile_{std::string(KVN_SOURCE_DIR) + "/example/INPUT/KVN_DEM_IN.TXT"};
+  driver::testing::ExampleState example_;
 };
 
 std::uint64_t bits(double v) { return std::bit_cast<std::uint64_t>(v); }
