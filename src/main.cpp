@@ -2,12 +2,18 @@
 #include <iostream>
 
 #include "driver/trimop.h"
+#include "shared/threads.h"
 
 int main() {
   std::ios::sync_with_stdio(true);
+  kvn::choose_threads();
   auto state = kvn::make_state();
   try {
-    return kvn::driver::TRIMOP(*state);
+    // One team of threads for the whole run: between flow solves its idle threads sleep in the
+    // team instead of spinning in the runtime between parallel regions.
+    int status = 0;
+    kvn::with_team(state->broyden.team, [&] { status = kvn::driver::TRIMOP(*state); });
+    return status;
   } catch (const kvn::InputError& e) {
     std::cout.flush();
     std::cerr << "korvane: " << e.what() << '\n';

@@ -7,7 +7,9 @@
 
 run      runs every CASE (a case file KVN_<code>_IN.TXT, or a folder holding such files) in its own
          folder DIR/<code>_<answer>/ (INPUT/, KVN/, console.txt, stderr.txt, rc, wall), at most -j
-         at a time, then prints the table.  --answer NY runs every case with both answers.
+         at a time, then prints the table.  With several runs at once each run gets
+         OMP_NUM_THREADS = processors / runs (at least 1) unless OMP_NUM_THREADS is set.
+         --answer NY runs every case with both answers.
 table    tabulates run folders that already exist: RUN is a run folder (one holding console.txt)
          or a folder of run folders.
 compare  pairs the run folders of two such folders by name and prints both rows of every pair
@@ -80,7 +82,19 @@ def case_files(args):
     return files
 
 
-def run_one(binary, case_file, answer, out_root, timeout):
+def run_env(runs_at_once):
+    """The environment of each run: with several runs at once, each gets its share of the
+    processors (OMP_NUM_THREADS = processors / runs, at least 1) unless the user has set
+    OMP_NUM_THREADS, so that the runs' threads do not crowd each other out."""
+    env = dict(os.environ)
+    if runs_at_once > 1 and not env.get("OMP_NUM_THREADS"):
+        processors = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") \
+            else (os.cpu_count() or 1)
+        env["OMP_NUM_THREADS"] = str(max(1, processors // runs_at_once))
+    return env
+
+
+def run_one(binary, case_file, answer, out_root, timeout, env):
     code = CASE_RE.match(os.path.basename(case_file)).group(1)
     d = os.path.join(out_root, f"{code}_{answer}")
     shutil.rmtree(d, ignore_errors=True)
@@ -92,7 +106,8 @@ def run_one(binary, case_file, answer, out_root, timeout):
             open(os.path.join(d, "stderr.txt"), "wb") as err:
         try:
             rc = subprocess.run([binary], cwd=d, input=f"{code}\n{answer}\n\n".encode(),
-                                stdout=out, stderr=err, timeout=timeout).returncode
+                                stdout=out, stderr=err, timeout=timeout,
+                                env=env).returncode
         except subprocess.TimeoutExpired:
             rc = "timeout"
     with open(os.path.join(d, "rc"), "w") as f:
@@ -114,9 +129,12 @@ def cmd_run(a):
     names = [f"{CASE_RE.match(os.path.basename(f)).group(1)}_{x}" for f, x in jobs]
     if len(set(names)) != len(names):
         sys.exit("casetable: two case files with the same code")
+    if a.jobs < 1:
+        sys.exit("casetable: -j takes a number of runs of at least 1")
     os.makedirs(a.out, exist_ok=True)
+    env = run_env(min(a.jobs, len(jobs)))
     with concurrent.futures.ThreadPoolExecutor(max_workers=a.jobs) as pool:
-        futures = [pool.submit(run_one, binary, f, x, a.out, a.timeout) for f, x in jobs]
+        futures = [pool.submit(run_one, binary, f, x, a.out, a.timeout, env) for f, x in jobs]
         dirs = []
         for fut in futures:
             dirs.append(fut.result())
@@ -422,7 +440,8 @@ def main():
     pr.add_argument("--bin", required=True, help="the korvane binary")
     pr.add_argument("--answer", "-a", default="N", help="N, Y or NY (default N)")
     pr.add_argument("-j", "--jobs", type=int, default=3, help="runs at a time (default 3)")
-    pr.add_argument("--out", "-o", default="casetable-out", help="folder of the run folders")
+    pr.add_argument("--out", "-o", default="casetable-out",
+                    help="folder of the run folders (default casetable-out, which git ignores)")
     pr.add_argument("--timeout", type=float, default=7200.0,
                     help="seconds per run before it is stopped and shown as timeout (default 7200)")
     pr.add_argument("--cl", action="store_true", help="add the section CL range of both sails")

@@ -590,6 +590,7 @@ class Factorisation {
     auto form = [&](int k) {
       if (!householder_vector(b_, n_, k)) return false;
       ready_.store(k, std::memory_order_release);
+      bell_.wake();
       return true;
     };
     for (;;) {
@@ -631,38 +632,58 @@ class Factorisation {
     return did;
   }
 
-  // A thread's part: blocks of A first (the next reflection waits on them), then those of Q^T,
-  // until every block is done or A is found singular.
-  void work(int lane, int threads) {
-    const int start = lane * blocks_ / threads;
-    for (int spins = 0; !singular_.load(std::memory_order_acquire);) {
-      bool all_done = true, did = false;
-      for (int pass = 0; pass < 2; ++pass) {
-        for (int v = 0; v < blocks_; ++v) {
-          const int u = pass * kBlocks + (start + v) % blocks_;
-          const int ready = ready_.load(std::memory_order_acquire);
-          const int a = units_[u].applied.load(std::memory_order_acquire);
-          if (done(u, a)) continue;
-          all_done = false;
-          if (!has_work(u, a, ready)) continue;
-          if (units_[u].busy.exchange(true, std::memory_order_acquire)) continue;
-          did |= pass == 0 ? advance_A(u) : advance_Q(u);
-          units_[u].busy.store(false, std::memory_order_release);
+  // One pass over the blocks from block `start` on, A's before Q^T's, advancing each that has
+  // work and is not taken.  Returns whether it did anything; all_done tells whether every block
+  // is done.
+  bool sweep(int start, bool& all_done) {
+    bool did = false;
+    all_done = true;
+    for (int pass = 0; pass < 2; ++pass) {
+      for (int v = 0; v < blocks_; ++v) {
+        const int u = pass * kBlocks + (start + v) % blocks_;
+        const int ready = ready_.load(std::memory_order_acquire);
+        const int a = units_[u].applied.load(std::memory_order_acquire);
+        if (done(u, a)) continue;
+        all_done = false;
+        if (!has_work(u, a, ready)) continue;
+        if (units_[u].busy.exchange(true, std::memory_order_acquire)) continue;
+        const bool advanced = pass == 0 ? advance_A(u) : advance_Q(u);
+        units_[u].busy.store(false, std::memory_order_release);
+        if (advanced) {
+          did = true;
+          bell_.wake();
         }
       }
-      if (all_done) return;
-      if (did) {
-        spins = 0;
-      } else {
-        spin_wait(spins);
-      }
     }
+    return did;
   }
 
+  // A thread's part: blocks of A first (the next reflection waits on them), then those of Q^T,
+  // until every block is done or A is found singular.  A thread that finds nothing to do waits
+  // for another one's progress (wait_until).  Should a block throw, the others stop too, so that
+  // the job ends and the team passes the exception on.
+  void work(int lane, int threads) {
+    const int start = lane * blocks_ / threads;
+    auto stop = [&] {
+      return singular_.load(std::memory_order_acquire) || failed_.load(std::memory_order_acquire);
+    };
+    bool all_done = false;
+    try {
+      while (!all_done && !stop()) {
+        wait_until(bell_, [&] { return sweep(start, all_done) || all_done || stop(); });
+      }
+    } catch (...) {
+      failed_.store(true, std::memory_order_release);
+      bell_.ring();
+      throw;
+    }
+  }
   BroydenWork& b_;
   const int n_, blocks_;
   alignas(64) std::atomic<int> ready_{0};  // reflections formed
   alignas(64) std::atomic<bool> singular_{false};
+  alignas(64) std::atomic<bool> failed_{false};  // a block threw
+  alignas(64) Doorbell bell_;                     // a block advanced or a reflection formed
   Unit units_[2 * kBlocks];  // blocks of A, then blocks of Q^T
 };
 

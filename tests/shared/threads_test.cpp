@@ -1,0 +1,172 @@
+// The thread team: every task of every job runs exactly once, also when the threads fall asleep
+// between jobs; a task that throws ends its job on every thread and reaches the leader; the
+// thread count of a run stays within the processors.
+#include "shared/threads.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace kvn {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(TeamThreads, RequestDecidesWithinProcessorsAndLimit) {
+  struct Case {
+    const char* what;
+    int requested, processors, limit, want;
+  };
+  const int kNoLimit = 2147483647;
+  // clang-format off
+  const Case cases[] = {
+      {"a request below the processors",    3,          8, kNoLimit, 3},
+      {"a request of one",                  1,          8, kNoLimit, 1},
+      {"a request above the processors",    16,         8, kNoLimit, 8},
+      {"99999999999 as the runtime reads it", 1215752191, 8, kNoLimit, 8},
+      {"the thread limit",                  6,          8, 4,        4},
+      {"no request, thread limit",          0,          8, 2,        2},
+      {"no request, one processor",         0,          1, kNoLimit, 1},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    EXPECT_EQ(team_threads(c.requested, c.processors, c.limit), c.want) << c.what;
+  }
+  // Without a request the default applies, never more than the processors.
+  for (int p = 1; p <= 64; ++p) {
+    EXPECT_EQ(team_threads(0, p, kNoLimit), default_threads(p)) << p << " processors";
+    EXPECT_GE(default_threads(p), 1);
+    EXPECT_LE(default_threads(p), p);
+  }
+}
+
+// Runs leader(team) on a team of `threads` threads.
+template <typename Leader>
+void on_team(int threads, Leader&& leader) {
+  ThreadTeam::start(threads, [&](ThreadTeam& team) { leader(team); });
+}
+
+TEST(ThreadTeam, EveryTaskRunsOnceWhetherThreadsSpinOrSleep) {
+  for (const int threads : {2, 3, 8}) {
+    SCOPED_TRACE(threads);
+    on_team(threads, [&](ThreadTeam& team) {
+      std::vector<std::atomic<int>> runs(1000);
+      for (int job = 0; job < 300; ++job) {
+        // Sizes below, at and above the thread count; some pauses between jobs outlast the
+        // spin, so that the other threads go to sleep and must be woken.
+        const int count = 1 + (job * 37) % 1000;
+        for (int k = 0; k < count; ++k) runs[k].store(0);
+        std::atomic<int> bad_lane{0};
+        team.run(count, [&](int task, int lane) {
+          if (lane < 0 || lane >= threads) bad_lane.store(1);
+          runs[task].fetch_add(1);
+        });
+        for (int k = 0; k < count; ++k) ASSERT_EQ(runs[k].load(), 1) << "job " << job << " task " << k;
+        ASSERT_EQ(bad_lane.load(), 0);
+        if (job % 10 == 0) std::this_thread::sleep_for(2 * kSpinTime + 200us);
+      }
+    });
+  }
+}
+
+// Blocks each task until `threads` tasks have begun, so that each thread of the team runs
+// exactly the task dealt to it (thread k runs task k) and the thread that throws is known.
+// Fails instead of hanging when the others do not arrive.
+class Gate {
+ public:
+  explicit Gate(int threads) : threads_(threads) {}
+  bool pass() {
+    entered_.fetch_add(1);
+    const auto end = std::chrono::steady_clock::now() + 20s;
+    while (entered_.load() < threads_) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::yield();
+    }
+    return true;
+  }
+
+ private:
+  const int threads_;
+  std::atomic<int> entered_{0};
+};
+
+TEST(ThreadTeam, TaskThatThrowsEndsTheJobOnEveryThreadAndReachesTheLeader) {
+  constexpr int kThreads = 4;
+  for (const int thrower : {0, 2}) {  // the leader's own task, and a worker's
+    SCOPED_TRACE(thrower);
+    on_team(kThreads, [&](ThreadTeam& team) {
+      Gate gate(kThreads);
+      std::atomic<int> inside{0}, finished{0}, gate_failed{0};
+      std::atomic<int> lane_of[kThreads] = {};
+      bool caught = false;
+      try {
+        team.run(kThreads, [&](int task, int lane) {
+          inside.fetch_add(1);
+          lane_of[task].store(lane);
+          if (!gate.pass()) gate_failed.store(1);
+          if (task == thrower) {
+            inside.fetch_sub(1);
+            throw std::runtime_error("task failed");
+          }
+          // The others are still working when the exception is thrown.
+          std::this_thread::sleep_for(30ms);
+          finished.fetch_add(1);
+          inside.fetch_sub(1);
+        });
+      } catch (const std::runtime_error& e) {
+        caught = std::string(e.what()) == "task failed";
+      }
+      ASSERT_EQ(gate_failed.load(), 0) << "the team's threads did not all take a task";
+      EXPECT_TRUE(caught);
+      for (int k = 0; k < kThreads; ++k) EXPECT_EQ(lane_of[k].load(), k);
+      // run() returned only after every other task had ended: none is still running the
+      // job's callable, which is gone once run() has returned.
+      EXPECT_EQ(inside.load(), 0);
+      EXPECT_EQ(finished.load(), kThreads - 1);
+
+      // The tasks not yet begun when a task throws are skipped (task 10 comes early in the
+      // leader's run; all 500 take several milliseconds).
+      std::atomic<int> begun{0};
+      EXPECT_THROW(team.run(500,
+                            [&](int task, int) {
+                              begun.fetch_add(1);
+                              if (task == 10) throw std::logic_error("early");
+                              std::this_thread::sleep_for(100us);
+                            }),
+                   std::logic_error);
+      EXPECT_LT(begun.load(), 500);
+
+      // The team goes on serving jobs.
+      std::atomic<int> sum{0};
+      team.run(100, [&](int task, int) { sum.fetch_add(task); });
+      EXPECT_EQ(sum.load(), 4950);
+    });
+  }
+}
+
+TEST(ThreadTeam, ExceptionOfTheLeaderEndsTheTeam) {
+  // The other threads leave their wait, asleep or not, and the region ends.
+  for (const auto pause : {0us, 2 * std::chrono::duration_cast<std::chrono::microseconds>(kSpinTime)}) {
+    EXPECT_THROW(on_team(4,
+                         [&](ThreadTeam& team) {
+                           team.run(8, [](int, int) {});
+                           std::this_thread::sleep_for(pause);
+                           throw std::out_of_range("leader");
+                         }),
+                 std::out_of_range);
+  }
+  // with_team leaves no team behind after an exception.
+  ThreadTeam* team = nullptr;
+  const int before = omp_get_max_threads();
+  omp_set_num_threads(3);
+  EXPECT_THROW(with_team(team, [] { throw std::runtime_error("body"); }), std::runtime_error);
+  EXPECT_EQ(team, nullptr);
+  omp_set_num_threads(before);
+}
+
+}  // namespace
+}  // namespace kvn
