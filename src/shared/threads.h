@@ -253,8 +253,11 @@ class ThreadTeam {
     }
   }
 
-  // One task, counted as done whether it returns or throws; the last one wakes the leader.
+  // One task, counted as done whether it returns or throws; the last one wakes the leader.  The
+  // job's size is read before the task is counted: once the last task is counted, the leader
+  // may go on to the next job.
   void perform(int task, int lane) {
+    const int count = count_;
     if (!failed_.load(std::memory_order_relaxed)) {
       try {
         fn_(ctx_, task, lane);
@@ -262,7 +265,7 @@ class ThreadTeam {
         if (!failed_.exchange(true, std::memory_order_acq_rel)) error_ = std::current_exception();
       }
     }
-    if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == count_) done_bell_.wake();
+    if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == count) done_bell_.wake();
   }
 
   // The thread's own run first, then what is left of the others'.
