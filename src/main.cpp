@@ -5,12 +5,12 @@
 
 int main() {
   std::ios::sync_with_stdio(true);
-  auto state = kvn::make_state();
-  try {
-    return kvn::driver::TRIMOP(*state);
-  } catch (const kvn::InputError& e) {
-    std::cout.flush();
-    std::cerr << "korvane: " << e.what() << '\n';
-    return 2;
-  }
+  // The state lives inside the guarded call: its sizing is covered, and a run that ends by an
+  // exception removes its pending result files before the message is printed.
+  return kvn::driver::run_guarded(
+      [] {
+        auto state = kvn::make_state();
+        return kvn::driver::TRIMOP(*state);
+      },
+      std::cout, std::cerr);
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <new>
 
 #include "driver/evaluation.h"
 #include "driver/initab.h"
@@ -328,6 +330,30 @@ int TRIMOP(State& s) {
   // 22.
   wait_for_enter(s);
   return kRunOk;
+}
+
+int run_guarded(const std::function<int()>& body, std::ostream& out, std::ostream& err) {
+  std::string message;
+  int status = 0;
+  try {
+    return body();
+  } catch (const InputError& e) {
+    message = e.what();
+    status = kRunIoError;
+  } catch (const std::bad_alloc& e) {
+    message = std::string("out of memory (") + e.what() + ")";
+    status = kRunUnexpected;
+  } catch (const std::exception& e) {
+    message = std::string("unexpected error: ") + e.what();
+    status = kRunUnexpected;
+  } catch (...) {
+    message = "unexpected error of unknown kind";
+    status = kRunUnexpected;
+  }
+  out.flush();
+  err << "korvane: " << message << '\n';
+  err.flush();
+  return status;
 }
 
 }  // namespace kvn::driver

@@ -7,8 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 
 #include <unistd.h>
 
@@ -250,6 +253,56 @@ TEST(ResultFilesAtStartUp, LostFatalRecordIsAnOutputErrorThatKeepsTheEarlierFile
   EXPECT_EQ(r.console, std::string(kBanner) + " CAMDIS must have the value 1, 2, 3 or 4\n" +
                            "\n fatal error occured, execution terminated\n");
   EXPECT_EQ(kvn_folder(dir), earlier);
+}
+
+// What escapes a run ends it with a status of its own and one line on standard error, after the
+// console lines written so far.
+TEST(ExitStatus, ExceptionsThatEndTheRunAreReportedOnOneLine) {
+  // A console that records whether it was flushed before the message.
+  struct Console : std::stringbuf {
+    bool flushed = false;
+    int sync() override {
+      flushed = true;
+      return 0;
+    }
+  };
+  struct Case {
+    const char* what;
+    std::function<int()> body;
+    int status;
+    const char* message;  // nullptr: nothing on standard error
+  };
+  const Case cases[] = {
+      {"completed run", [] { return kRunOk; }, 0, nullptr},
+      {"fatal exit", [] { return kRunFatal; }, 1, nullptr},
+      {"input/output error", [] () -> int { throw InputError("cannot write KVN/OUT_DEM.TXT"); }, 2,
+       "korvane: cannot write KVN/OUT_DEM.TXT\n"},
+      {"out of memory", [] () -> int { throw std::bad_alloc(); }, 3, nullptr},
+      {"other exception", [] () -> int { throw std::logic_error("index 40 out of 1..31"); }, 3,
+       "korvane: unexpected error: index 40 out of 1..31\n"},
+      {"not an exception", [] () -> int { throw 42; }, 3,
+       "korvane: unexpected error of unknown kind\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Console console;
+    std::ostream out(&console);
+    std::ostringstream err;
+    out << " press Enter to quit\n";
+    EXPECT_EQ(run_guarded(c.body, out, err), c.status);
+    if (c.status == 3 && !c.message) {
+      // The text of std::bad_alloc varies by library; the line says what happened.
+      const std::string line = err.str();
+      EXPECT_EQ(line.rfind("korvane: out of memory (", 0), 0u) << line;
+      EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+    } else {
+      EXPECT_EQ(err.str(), c.message ? c.message : "");
+    }
+    if (c.status >= 2) {
+      EXPECT_TRUE(console.flushed);
+    }
+    EXPECT_EQ(console.str(), " press Enter to quit\n");
+  }
 }
 
 // The binary: exit statuses and where its messages go.
