@@ -6,17 +6,17 @@
 
 int main() {
   std::ios::sync_with_stdio(true);
-  kvn::choose_threads();
-  auto state = kvn::make_state();
-  try {
-    // One team of threads for the whole run: between flow solves its idle threads sleep in the
-    // team instead of spinning in the runtime between parallel regions.
-    int status = 0;
-    kvn::with_team(state->broyden.team, [&] { status = kvn::driver::TRIMOP(*state); });
-    return status;
-  } catch (const kvn::InputError& e) {
-    std::cout.flush();
-    std::cerr << "korvane: " << e.what() << '\n';
-    return 2;
-  }
+  // The state lives inside the guarded call: its sizing is covered, and a run that ends by an
+  // exception removes its pending result files before the message is printed.
+  return kvn::driver::run_guarded(
+      [] {
+        kvn::choose_threads();
+        auto state = kvn::make_state();
+        // One team of threads for the whole run: between flow solves its idle threads sleep in
+        // the team instead of spinning in the runtime between parallel regions.
+        int status = 0;
+        kvn::with_team(state->broyden.team, [&] { status = kvn::driver::TRIMOP(*state); });
+        return status;
+      },
+      std::cout, std::cerr);
 }

@@ -6,6 +6,7 @@ Usage:  python3 tools/polar_plot.py      (needs gnuplot, Debian package gnuplot-
 """
 
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -86,6 +87,10 @@ def family_head(tmp, fam, t):
 
 
 def main():
+    if shutil.which("gnuplot") is None:
+        print("polar_plot.py: gnuplot not found; install it (Debian package gnuplot-nox)",
+              file=sys.stderr)
+        return 1
     a, heads = G.build()
     os.makedirs(DOCS, exist_ok=True)
     names = {"A": "mainsail behind the mast", "B": "headsail, parabolic mean line",

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <new>
 
 #include "driver/evaluation.h"
 #include "driver/initab.h"
@@ -33,19 +35,20 @@ void wait_for_enter(State& s) {
     throw InputError("console: input ended before Enter was pressed at the end of the run");
 }
 
-// The fatal exit: its console lines, its record in the result sheet, then step 22.
+// The fatal exit: its console lines, its record in the result sheet, then step 22.  The tables
+// are emptied with it, so that no table of an earlier run stands beside the error record.
 int fatal_exit(State& s) {
   say(s, {});
   say(s, {"fatal error occured, execution terminated"});
   fmt::write_free(s.io.sheet.stream(), {"Error, execution terminated"});
-  s.io.sheet.finish();
+  commit_results(s.io);
   wait_for_enter(s);
   return kRunFatal;
 }
 
 // Step 4: the four files of the run, in this order, before anything is read.  Each result file
-// must open for writing now, so that a run that could not keep its results stops before it
-// computes them.
+// and its pending file must open for writing now, so that a run that could not keep its results
+// stops before it computes them.
 void open_files(State& s, const std::string& code) {
   namespace fs = std::filesystem;
   const fs::path& wd = s.io.workdir;
@@ -327,6 +330,30 @@ int TRIMOP(State& s) {
   // 22.
   wait_for_enter(s);
   return kRunOk;
+}
+
+int run_guarded(const std::function<int()>& body, std::ostream& out, std::ostream& err) {
+  std::string message;
+  int status = 0;
+  try {
+    return body();
+  } catch (const InputError& e) {
+    message = e.what();
+    status = kRunIoError;
+  } catch (const std::bad_alloc& e) {
+    message = std::string("out of memory (") + e.what() + ")";
+    status = kRunUnexpected;
+  } catch (const std::exception& e) {
+    message = std::string("unexpected error: ") + e.what();
+    status = kRunUnexpected;
+  } catch (...) {
+    message = "unexpected error of unknown kind";
+    status = kRunUnexpected;
+  }
+  out.flush();
+  err << "korvane: " << message << '\n';
+  err.flush();
+  return status;
 }
 
 }  // namespace kvn::driver

@@ -35,7 +35,6 @@ void write_vi(State& s) {
   for (int i = 1; i <= 31; ++i)
     fmt::write(os, "(4F17.9)", {XS(i), XS(31 + i), XS(62 + i), XS(93 + i)});
   fmt::write(os, "(4A17)", {"sail foot"});
-  s.io.vi.finish();
 }
 
 void section_header(std::ostream& os, const char* title) {
@@ -163,7 +162,6 @@ void write_sheet(State& s, double RH, int ISPIKE, const std::string& CASE,
   fmt::write(os, "(A5,F13.5)", {"B = ", g.B});
   fmt::write(os, "(A5,F13.5)", {"C = ", g.C});
   fmt::write_free(os, {"z = height above boom in meters"});
-  s.io.sheet.finish();
 }
 
 // Combined circulation of both sails and the apparent wind at 33 cosine-spaced heights from the
@@ -228,7 +226,6 @@ void write_circulation(State& s) {
   fmt::write(os, "(A13,T32,A16)", {" combined    ", "apparent    wind"});
   fmt::write(os, "(9A13)", {"Z ", "Circulation", "VAW (m/s)", "AWA (deg)"});
   for (int k = 0; k <= 32; ++k) fmt::write(os, "(9F13.4)", {Z(k), G(k), VAW(k), AWA(k)});
-  s.io.coeff.finish();
 }
 
 }  // namespace
@@ -246,6 +243,7 @@ void WRREP(State& s, double RH, int ISPIKE, const std::string& CASE, const std::
   const char* profile = s.geom.JPROF == 1 ? "   NACA     " : "   Parabola ";
   write_sheet(s, RH, ISPIKE, CASE, TITLE, profile);
   write_circulation(s);
+  commit_results(s.io);
 }
 
 }  // namespace kvn::driver

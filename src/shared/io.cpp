@@ -117,13 +117,11 @@ bool parse_int(const std::string& token, int& value) {
   return true;
 }
 
-void ResultFile::open(const std::filesystem::path& path, const std::string& display_name) {
-  std::error_code ec;
-  std::filesystem::path dir = path.parent_path();
-  if (!dir.empty() && !std::filesystem::is_directory(dir, ec))
-    throw InputError("cannot open " + display_name + ": the folder " + dir.filename().string() +
-                     " does not exist in the working directory");
-  // Opening for appending creates a missing file and leaves an existing one as it is.
+namespace {
+
+// Opens `path` for appending, which creates a missing file and leaves an existing one as it is;
+// InputError naming `display_name` when it cannot be opened for writing.
+void probe_writable(const std::filesystem::path& path, const std::string& display_name) {
   errno = 0;
   std::ofstream probe(path, std::ios::out | std::ios::app);
   if (!probe) {
@@ -131,23 +129,83 @@ void ResultFile::open(const std::filesystem::path& path, const std::string& disp
     throw InputError("cannot open " + display_name + " for writing" +
                      (err != 0 ? std::string(": ") + std::strerror(err) : std::string()));
   }
+}
+
+}  // namespace
+
+ResultFile::~ResultFile() { discard(); }
+
+std::filesystem::path ResultFile::pending_path() const {
+  std::filesystem::path p = path_;
+  p += kPendingSuffix;
+  return p;
+}
+
+void ResultFile::open(const std::filesystem::path& path, const std::string& display_name) {
+  namespace fs = std::filesystem;
+  discard();
+  std::error_code ec;
+  fs::path dir = path.parent_path();
+  if (!dir.empty() && !fs::is_directory(dir, ec))
+    throw InputError("cannot open " + display_name + ": the folder " + dir.filename().string() +
+                     " does not exist in the working directory");
+  probe_writable(path, display_name);
+  // The pending file must be creatable too: a read-only folder refuses it even when the file
+  // itself is writable.  The probe removes only a pending file it created; one that is already
+  // there (left by a run that was killed) is overwritten when this run writes.
+  fs::path pending = path;
+  pending += kPendingSuffix;
+  const bool left_over = fs::exists(fs::symlink_status(pending, ec));
+  probe_writable(pending, display_name + kPendingSuffix);
+  if (!left_over) fs::remove(pending, ec);
   path_ = path;
   name_ = display_name;
-  os_.reset();
+  finished_ = false;
 }
 
 std::ostream& ResultFile::stream() {
   if (!os_) {
-    os_ = std::make_unique<std::ofstream>(path_, std::ios::out | std::ios::trunc);
+    os_ = std::make_unique<std::ofstream>(pending_path(), std::ios::out | std::ios::trunc);
     if (!*os_) throw InputError("cannot write " + name_);
   }
   return *os_;
 }
 
 void ResultFile::finish() {
+  if (finished_) return;
+  std::ostream& os = stream();
+  os.flush();
+  const bool written = static_cast<bool>(os);
+  os_->close();
+  if (!written || !*os_) throw InputError("cannot write " + name_);
+  finished_ = true;
+}
+
+void ResultFile::replace() {
+  std::error_code ec;
+  std::filesystem::rename(pending_path(), path_, ec);
+  if (ec) throw InputError("cannot replace " + name_ + ": " + ec.message());
+  os_.reset();
+  finished_ = false;
+}
+
+void ResultFile::discard() noexcept {
   if (!os_) return;
-  os_->flush();
-  if (!*os_) throw InputError("cannot write " + name_);
+  os_.reset();  // closes the stream
+  std::error_code ec;
+  std::filesystem::remove(pending_path(), ec);
+  finished_ = false;
+}
+
+void commit_results(Io& io) {
+  ResultFile* const files[] = {&io.vi, &io.coeff, &io.sheet};
+  try {
+    for (ResultFile* f : files) f->finish();
+    for (ResultFile* f : files) f->replace();
+  } catch (...) {
+    for (ResultFile* f : files) f->discard();
+    throw;
+  }
 }
 
 }  // namespace kvn

@@ -1,11 +1,14 @@
 // Console and files of one run, and the errors of the input/output layer.
 //
 // Input is read line by line, each reader counting its lines so that an error can name the file,
-// the line and the value.  The three result files are opened at start-up (a missing one created
-// empty, an existing one kept) and emptied only when their first record is written, so that a run
-// that ends early does not wipe the results of an earlier run.  A result file that cannot be
-// opened for writing stops the run at start-up; a record that cannot be written is an error of
-// this layer when the file is finished, never a silent loss.
+// the line and the value.  The three result files of a run replace those of an earlier run as a
+// set or not at all: each is written to a pending file beside it (its name plus ".new"), and only
+// when all three are complete and closed without error are the pending files renamed over the
+// earlier ones.  The fatal exit puts its set in place too: the sheet with its error record and two
+// empty tables.  A run that fails on the way (a full disk, an error that ends it) removes its
+// pending files and leaves the earlier results as they were; a reader never finds this run's sheet
+// beside an earlier run's tables.  A result file, or its pending file, that cannot be opened for
+// writing stops the run at start-up, before anything is computed.
 #pragma once
 
 #include <filesystem>
@@ -63,25 +66,47 @@ std::string free_read_required(LineReader& r, const std::string& what);
 bool parse_real(const std::string& token, double& value);
 bool parse_int(const std::string& token, int& value);
 
-// A result file: opened at start-up, emptied and written from its start at its first record.
+struct Io;
+
+// Suffix of the pending file that a result file is written to before it replaces the earlier one.
+inline constexpr const char* kPendingSuffix = ".new";
+
+// A result file: checked at start-up, written to its pending file, put in place by
+// commit_results() together with the other two.
 class ResultFile {
  public:
+  ResultFile() = default;
+  ResultFile(const ResultFile&) = delete;
+  ResultFile& operator=(const ResultFile&) = delete;
+  // A pending file that was never put in place is removed.
+  ~ResultFile();
+
   // Creates the file when missing and keeps an existing one unchanged, after making sure that it
-  // can be opened for writing.  InputError naming the file when its folder does not exist or it
-  // cannot be opened for writing (a read-only file, a folder of that name).
+  // and its pending file can be opened for writing.  InputError naming the file when its folder
+  // does not exist or either cannot be opened for writing (a read-only file or folder, a folder
+  // of that name).
   void open(const std::filesystem::path& path, const std::string& display_name);
   bool is_open() const { return !path_.empty(); }
-  // The stream to write to; the file is truncated on the first call.
+  // The stream to write to: the pending file, created empty on the first call.
   std::ostream& stream();
-  // After the file's last record: flushes it, and throws InputError naming the file when any
-  // record written since it was emptied has not reached it (a full device, a failed write).
-  void finish();
   const std::string& display_name() const { return name_; }
 
  private:
+  std::filesystem::path pending_path() const;
+  friend void commit_results(Io& io);
+  // After the file's last record: closes the pending file (creating it empty when nothing was
+  // written), and throws InputError naming the file when any record has not reached it (a full
+  // device, a failed write).
+  void finish();
+  // Renames the finished pending file over the file; InputError naming the file on failure.
+  void replace();
+  // Removes the pending file, if any.
+  void discard() noexcept;
+
   std::filesystem::path path_;
   std::string name_;
   std::unique_ptr<std::ofstream> os_;
+  bool finished_ = false;
 };
 
 // Console and files of a run.  Tests point `out` and `in` at string streams and `workdir` at a
@@ -100,5 +125,13 @@ struct Io {
 
   std::ostream& con() { return *out; }
 };
+
+// Puts the three result files in place as a set: finishes each (a file without records becomes
+// empty), then renames the pending files over the earlier files, the sheet last.  When any file
+// cannot be finished the pending files are removed, the earlier files stay untouched and the
+// InputError naming the file is passed on.  A rename that fails is an InputError naming the file
+// too; it can only follow a folder change during the run, as the pending files were created in
+// the same folder.
+void commit_results(Io& io);
 
 }  // namespace kvn

@@ -7,6 +7,7 @@
 // Station 1 is at the head of a sail, station 31 next to its foot; strip edges 1..32 run likewise.
 #pragma once
 
+#include <limits>
 #include <memory>
 
 #include "shared/farray.h"
@@ -71,8 +72,12 @@ struct CONST {
 struct HULL {
   double BTC = 0, TCT = 0, ZCLR = 0, FN = 0, TAPERK = 0, QT2 = 0, QAL = 0, RF = 0;
   double DELLIK = 0, DELTA = 0, CLK1 = 0, CLK2 = 0, HWX = 0, HWY = 0, XBOW = 0;
-  double DECKA = 0, DECKB = 0, DECKC = 0, DECKD = 0;  // deck half-breadth y(x), a cubic
-  double XBMAX = 0;  // x of the maximum beam: aft of it the half-breadth stays at BHALF
+  // Deck half-breadth y(x): the cubic ((DECKA x + DECKB) x + DECKC) x + DECKD from the bow to
+  // XBMAX, held at BHALF aft of XBMAX.
+  double DECKA = 0, DECKB = 0, DECKC = 0, DECKD = 0;
+  // x of the maximum beam.  The case reader always sets it; a deck set up by other means follows
+  // its cubic everywhere until XBMAX is set.
+  double XBMAX = std::numeric_limits<double>::infinity();
   double CM = 0;
 };
 

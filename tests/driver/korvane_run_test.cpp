@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -62,12 +63,33 @@ class ExampleRun : public ::testing::Test {
     for (const std::string& l : lines) out << l << '\n';
   }
 
-  // Runs the program in `dir` with `input` on stdin; returns the exit status.
-  int run(const std::string& input, std::vector<std::string>& console) {
+  // Files in the KVN folder with their contents.
+  std::map<std::string, std::string> kvn_files() const {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(dir / "KVN")) {
+      std::ifstream in(e.path());
+      std::stringstream ss;
+      ss << in.rdbuf();
+      files[e.path().filename().string()] = ss.str();
+    }
+    return files;
+  }
+
+  // Puts the three result files of an earlier run of case `code` in place; returns the folder.
+  std::map<std::string, std::string> earlier_run(const std::string& code) {
+    for (const std::string name : {"OUT_", "Vi_", "Coeff_"})
+      std::ofstream(dir / "KVN" / (name + code + ".TXT")) << "earlier " << name << "\n";
+    return kvn_files();
+  }
+
+  // Runs the program in `dir` with `input` on stdin; returns the exit status.  `shell` runs in
+  // the same shell just before the program (to set its limits).
+  int run(const std::string& input, std::vector<std::string>& console,
+          const std::string& shell = "") {
     {
       std::ofstream(dir / "stdin.txt") << input;
     }
-    const std::string cmd = "cd \"" + dir.string() + "\" && \"" + KVN_BINARY +
+    const std::string cmd = "cd \"" + dir.string() + "\" && " + shell + " \"" + KVN_BINARY +
                             "\" < stdin.txt > stdout.txt 2> stderr.txt";
     const int rc = std::system(cmd.c_str());
     console = lines_of(dir / "stdout.txt");
@@ -81,6 +103,7 @@ const std::regex kEvalLine(R"(( {0,3}-?\d\.\d{6}){4}( *-?\d+\.\d{4})( *-?\d+\.\d
 const std::regex kTrimLine(R"(( {0,3}-?\d\.\d{6}){4}.*)");
 
 TEST_F(ExampleRun, AnswerNoWritesTheResultFiles) {
+  earlier_run("DEM");
   std::vector<std::string> con;
   ASSERT_EQ(run("DEM\nN\n\n", con), 0);
   ASSERT_GE(con.size(), 20u);
@@ -138,7 +161,11 @@ TEST_F(ExampleRun, AnswerNoWritesTheResultFiles) {
   EXPECT_EQ(con[r++], " press Enter to quit");
   EXPECT_EQ(r, static_cast<int>(con.size()));
 
-  // Result files: every record present, every number finite.
+  // Result files: all three replace the earlier run's, no pending file stays behind, every
+  // record is present and every number finite.
+  const auto files = kvn_files();
+  ASSERT_EQ(files.size(), 3u);
+  for (const auto& [name, text] : files) EXPECT_EQ(text.find("earlier"), std::string::npos) << name;
   const auto sheet = lines_of(dir / "KVN" / "OUT_DEM.TXT");
   const auto vi = lines_of(dir / "KVN" / "Vi_DEM.TXT");
   const auto coeff = lines_of(dir / "KVN" / "Coeff_DEM.TXT");
@@ -224,12 +251,33 @@ TEST_F(ExampleRun, FailedStartPointIsRestartedFromEstimates) {
 }
 
 TEST_F(ExampleRun, MissingCaseEndsThroughTheFatalExit) {
+  earlier_run("XYZ");
   std::vector<std::string> con;
   EXPECT_EQ(run("XYZ\n\n", con), 1);
   ASSERT_GE(con.size(), 3u);
   EXPECT_EQ(con[con.size() - 2], " fatal error occured, execution terminated");
   EXPECT_EQ(con.back(), " press Enter to quit");
-  EXPECT_EQ(lines_of(dir / "KVN" / "OUT_XYZ.TXT"), std::vector<std::string>{" Error, execution terminated"});
+  // The error record, and no table of the earlier run beside it.
+  EXPECT_EQ(kvn_files(), (std::map<std::string, std::string>{
+                             {"OUT_XYZ.TXT", " Error, execution terminated\n"},
+                             {"Vi_XYZ.TXT", ""},
+                             {"Coeff_XYZ.TXT", ""}}));
+}
+
+// A disk that fills up while the results are written: a file-size limit that the console and the
+// two smaller files fit under (4 or 8 KiB, by the shell's block size) but the section table does
+// not.  The run names the file and ends with status 2, and the earlier run's three files stay as
+// they were, with no pending file left.  The limit holds for root too.
+TEST_F(ExampleRun, FullDiskAtTheEndKeepsTheEarlierResults) {
+  const auto earlier = earlier_run("DEM");
+  std::vector<std::string> con;
+  ASSERT_EQ(run("DEM\nN\n\n", con, "trap '' XFSZ && ulimit -f 8 &&"), 2);
+  EXPECT_EQ(con.back(), " BOXOPT used 0 function evaluations.");
+  std::ifstream err(dir / "stderr.txt");
+  std::string message;
+  std::getline(err, message);
+  EXPECT_EQ(message, "korvane: cannot write KVN/Coeff_DEM.TXT");
+  EXPECT_EQ(kvn_files(), earlier);
 }
 
 }  // namespace

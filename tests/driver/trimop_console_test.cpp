@@ -7,7 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 
 #include <unistd.h>
 
@@ -41,6 +45,24 @@ struct RunResult {
   std::string console;
   std::string error;  // message of an input/output error, empty when none
 };
+
+// Files in the KVN folder with their contents.
+using Files = std::map<std::string, std::string>;
+Files kvn_folder(const ScratchDir& dir) {
+  Files files;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path() / "KVN"))
+    files[e.path().filename().string()] = dir.read(std::filesystem::path("KVN") / e.path().filename());
+  return files;
+}
+
+// Puts the three result files of an earlier run of case `code` in place.
+Files earlier_run(const ScratchDir& dir, const std::string& code) {
+  const Files earlier = {{"OUT_" + code + ".TXT", "earlier sheet\n"},
+                         {"Vi_" + code + ".TXT", "earlier table\n"},
+                         {"Coeff_" + code + ".TXT", "earlier sections\n"}};
+  for (const auto& [name, text] : earlier) std::ofstream(dir.path() / "KVN" / name) << text;
+  return earlier;
+}
 
 RunResult run(const ScratchDir& dir, const std::string& input) {
   auto s = make_state();
@@ -85,17 +107,17 @@ TEST(Dialogue, CaseWithDerivedValuesThatAreNotFiniteEndsThroughTheFatalExit) {
   EXPECT_EQ(dir.read("KVN/OUT_KEL.TXT"), " Error, execution terminated\n");
 }
 
-TEST(Dialogue, TablesOfAnEarlierRunAreKeptAfterAFatalExit) {
+// The fatal exit empties the tables of an earlier run, so that none of them stands beside its
+// error record as if it were this run's.
+TEST(Dialogue, FatalExitEmptiesTheTablesOfAnEarlierRun) {
   ScratchDir dir;
   dir.write_case("OLD", case_with(example_case_lines(), 25, "0.5"));
-  {
-    std::ofstream(dir.path() / "KVN" / "Vi_OLD.TXT") << "earlier table\n";
-    std::ofstream(dir.path() / "KVN" / "OUT_OLD.TXT") << "earlier sheet\n";
-  }
+  const auto earlier = earlier_run(dir, "OLD");
   RunResult r = run(dir, "OLD\n\n");
   EXPECT_EQ(r.status, kRunFatal);
-  EXPECT_EQ(dir.read("KVN/Vi_OLD.TXT"), "earlier table\n");
-  EXPECT_EQ(dir.read("KVN/OUT_OLD.TXT"), " Error, execution terminated\n");
+  EXPECT_EQ(kvn_folder(dir), (Files{{"OUT_OLD.TXT", " Error, execution terminated\n"},
+                                    {"Vi_OLD.TXT", ""},
+                                    {"Coeff_OLD.TXT", ""}}));
 }
 
 TEST(Dialogue, ShortCodeIsPaddedAndMissingCaseFileIsCreatedEmpty) {
@@ -176,27 +198,26 @@ TEST(Dialogue, ControlCharacterInsideTheCodeIsRefused) {
   EXPECT_TRUE(std::filesystem::is_empty(dir.path() / "KVN"));  // refused before any file opens
 }
 
-// A result file that cannot be opened for writing stops the run at start-up, before the case is
-// read, and leaves every file of an earlier run as it was.  A folder in place of the file stops
-// the open for any user, root included.
+// A result file, or the pending file it is written to, that cannot be opened for writing stops
+// the run at start-up, before the case is read, and leaves every file of an earlier run as it
+// was.  A folder in place of the file stops the open for any user, root included.
 TEST(ResultFilesAtStartUp, UnwritableFileStopsTheRunBeforeTheCase) {
-  for (const char* name : {"OUT_BAD.TXT", "Vi_BAD.TXT", "Coeff_BAD.TXT"}) {
+  const std::string pending = kPendingSuffix;
+  for (const std::string& name : {std::string("OUT_BAD.TXT"), std::string("Vi_BAD.TXT"),
+                                  std::string("Coeff_BAD.TXT"), "OUT_BAD.TXT" + pending,
+                                  "Vi_BAD.TXT" + pending, "Coeff_BAD.TXT" + pending}) {
     SCOPED_TRACE(name);
     ScratchDir dir;
     dir.write_case("BAD", case_with(example_case_lines(), 12, "5"));
-    for (const char* other : {"OUT_BAD.TXT", "Vi_BAD.TXT", "Coeff_BAD.TXT"})
-      std::ofstream(dir.path() / "KVN" / other) << "earlier " << other << "\n";
+    Files earlier = earlier_run(dir, "BAD");
     std::filesystem::remove(dir.path() / "KVN" / name);
     std::filesystem::create_directory(dir.path() / "KVN" / name);
+    earlier[name] = "";  // a folder reads as empty
     RunResult r = run(dir, "BAD\n\n");
-    const std::string expected = "cannot open KVN/" + std::string(name) + " for writing";
+    const std::string expected = "cannot open KVN/" + name + " for writing";
     EXPECT_EQ(r.error.substr(0, expected.size()), expected) << r.error;
     EXPECT_EQ(r.console, kBanner);
-    for (const char* other : {"OUT_BAD.TXT", "Vi_BAD.TXT", "Coeff_BAD.TXT"}) {
-      if (std::string(other) == name) continue;
-      EXPECT_EQ(dir.read(std::filesystem::path("KVN") / other),
-                "earlier " + std::string(other) + "\n");
-    }
+    EXPECT_EQ(kvn_folder(dir), earlier);
   }
 }
 
@@ -216,17 +237,72 @@ TEST(ResultFilesAtStartUp, ReadOnlyFileStopsTheRunBeforeTheCase) {
   EXPECT_EQ(dir.read("KVN/OUT_BAD.TXT"), "earlier sheet\n");
 }
 
-// The record of the fatal exit that cannot be written is an output error, not a clean end.
-TEST(ResultFilesAtStartUp, LostFatalRecordIsAnOutputError) {
+// A record of the fatal exit that cannot be written is an output error naming the file, not a
+// clean end, and the earlier run's files stay as they were: the lost error record does not stand
+// beside emptied tables.  The pending file is made a link to the full device.
+TEST(ResultFilesAtStartUp, LostFatalRecordIsAnOutputErrorThatKeepsTheEarlierFiles) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
   ScratchDir dir;
   dir.write_case("BAD", case_with(example_case_lines(), 12, "5"));
-  std::filesystem::create_symlink("/dev/full", dir.path() / "KVN" / "OUT_BAD.TXT");
+  const Files earlier = earlier_run(dir, "BAD");
+  std::filesystem::create_symlink("/dev/full",
+                                  dir.path() / "KVN" / (std::string("OUT_BAD.TXT") + kPendingSuffix));
   RunResult r = run(dir, "BAD\n\n");
   EXPECT_EQ(r.status, -1);
   EXPECT_EQ(r.error, "cannot write KVN/OUT_BAD.TXT");
   EXPECT_EQ(r.console, std::string(kBanner) + " CAMDIS must have the value 1, 2, 3 or 4\n" +
                            "\n fatal error occured, execution terminated\n");
+  EXPECT_EQ(kvn_folder(dir), earlier);
+}
+
+// What escapes a run ends it with a status of its own and one line on standard error, after the
+// console lines written so far.
+TEST(ExitStatus, ExceptionsThatEndTheRunAreReportedOnOneLine) {
+  // A console that records whether it was flushed before the message.
+  struct Console : std::stringbuf {
+    bool flushed = false;
+    int sync() override {
+      flushed = true;
+      return 0;
+    }
+  };
+  struct Case {
+    const char* what;
+    std::function<int()> body;
+    int status;
+    const char* message;  // nullptr: nothing on standard error
+  };
+  const Case cases[] = {
+      {"completed run", [] { return kRunOk; }, 0, nullptr},
+      {"fatal exit", [] { return kRunFatal; }, 1, nullptr},
+      {"input/output error", [] () -> int { throw InputError("cannot write KVN/OUT_DEM.TXT"); }, 2,
+       "korvane: cannot write KVN/OUT_DEM.TXT\n"},
+      {"out of memory", [] () -> int { throw std::bad_alloc(); }, 3, nullptr},
+      {"other exception", [] () -> int { throw std::logic_error("index 40 out of 1..31"); }, 3,
+       "korvane: unexpected error: index 40 out of 1..31\n"},
+      {"not an exception", [] () -> int { throw 42; }, 3,
+       "korvane: unexpected error of unknown kind\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Console console;
+    std::ostream out(&console);
+    std::ostringstream err;
+    out << " press Enter to quit\n";
+    EXPECT_EQ(run_guarded(c.body, out, err), c.status);
+    if (c.status == 3 && !c.message) {
+      // The text of std::bad_alloc varies by library; the line says what happened.
+      const std::string line = err.str();
+      EXPECT_EQ(line.rfind("korvane: out of memory (", 0), 0u) << line;
+      EXPECT_EQ(line.find('\n'), line.size() - 1) << line;
+    } else {
+      EXPECT_EQ(err.str(), c.message ? c.message : "");
+    }
+    if (c.status >= 2) {
+      EXPECT_TRUE(console.flushed);
+    }
+    EXPECT_EQ(console.str(), " press Enter to quit\n");
+  }
 }
 
 // The binary: exit statuses and where its messages go.
@@ -257,13 +333,16 @@ TEST(Binary, LostResultRecordEndsWithStatusTwo) {
   if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
   ScratchDir dir;
   dir.write_case("BAD", case_with(example_case_lines(), 12, "5"));
-  std::filesystem::create_symlink("/dev/full", dir.path() / "KVN" / "OUT_BAD.TXT");
+  const Files earlier = earlier_run(dir, "BAD");
+  std::filesystem::create_symlink("/dev/full",
+                                  dir.path() / "KVN" / (std::string("OUT_BAD.TXT") + kPendingSuffix));
   std::string cmd = "cd " + shell_quote(dir.path().string()) + " && printf 'BAD\\n\\n' | " +
                     KVN_BINARY + " > out.txt 2> err.txt";
   int rc = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(rc));
   EXPECT_EQ(WEXITSTATUS(rc), 2);
   EXPECT_EQ(dir.read("err.txt"), "korvane: cannot write KVN/OUT_BAD.TXT\n");
+  EXPECT_EQ(kvn_folder(dir), earlier);
 }
 
 }  // namespace

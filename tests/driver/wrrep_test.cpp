@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <vector>
 
@@ -129,11 +130,29 @@ class ResultFiles : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  void write() {
-    WRREP(s, 20.0, 2, "T01", "Test case title");
-    s.io.sheet.stream().flush();
-    s.io.vi.stream().flush();
-    s.io.coeff.stream().flush();
+  void write() { WRREP(s, 20.0, 2, "T01", "Test case title"); }
+
+  // Files in the KVN folder with their contents.
+  std::map<std::string, std::string> folder() const {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(dir / "KVN")) {
+      std::ifstream in(e.path());
+      std::stringstream ss;
+      ss << in.rdbuf();
+      files[e.path().filename().string()] = ss.str();
+    }
+    return files;
+  }
+  // Puts the files of an earlier run in place and reopens the three result files over them.
+  std::map<std::string, std::string> earlier_run() {
+    const std::map<std::string, std::string> earlier = {{"OUT_T01.TXT", "earlier sheet\n"},
+                                                        {"Vi_T01.TXT", "earlier table\n"},
+                                                        {"Coeff_T01.TXT", "earlier sections\n"}};
+    for (const auto& [name, text] : earlier) std::ofstream(dir / "KVN" / name) << text;
+    s.io.sheet.open(dir / "KVN" / "OUT_T01.TXT", "KVN\\OUT_T01.TXT");
+    s.io.vi.open(dir / "KVN" / "Vi_T01.TXT", "KVN\\Vi_T01.TXT");
+    s.io.coeff.open(dir / "KVN" / "Coeff_T01.TXT", "KVN\\Coeff_T01.TXT");
+    return earlier;
   }
 };
 
@@ -274,26 +293,33 @@ TEST_F(ResultFiles, SectionTableCombinedCirculation) {
   }
 }
 
+// The three files replace an earlier run's together, and no pending file stays behind.
+TEST_F(ResultFiles, WrittenFilesReplaceTheEarlierOnes) {
+  earlier_run();
+  write();
+  const auto files = folder();
+  ASSERT_EQ(files.size(), 3u);
+  EXPECT_EQ(files.at("OUT_T01.TXT").rfind(" Calculated with Korvane", 0), 0u);
+  EXPECT_EQ(files.at("Vi_T01.TXT").rfind("        sail head\n", 0), 0u);
+  EXPECT_EQ(files.at("Coeff_T01.TXT").rfind("     mainsail\n", 0), 0u);
+}
+
 // A result file on a full device: the writer reports the file whose records were lost instead of
-// returning as if all were written.
-TEST_F(ResultFiles, WriteFailureNamesTheFile) {
+// returning as if all were written, and the earlier run's files stay as they were, whichever of
+// the three fails.  The pending file is made a link to the full device.
+TEST_F(ResultFiles, WriteFailureNamesTheFileAndKeepsTheEarlierResults) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "this system has no /dev/full";
-  const std::pair<ResultFile*, std::string> files[] = {
-      {&s.io.sheet, "OUT_T01.TXT"}, {&s.io.vi, "Vi_T01.TXT"}, {&s.io.coeff, "Coeff_T01.TXT"}};
-  for (const auto& [full, name] : files) {
+  for (const std::string name : {"OUT_T01.TXT", "Vi_T01.TXT", "Coeff_T01.TXT"}) {
     SCOPED_TRACE(name);
-    for (const auto& [file, n] : files) {
-      const fs::path path = dir / "KVN" / n;
-      fs::remove(path);
-      if (file == full) fs::create_symlink("/dev/full", path);
-      file->open(path, "KVN\\" + n);
-    }
+    const auto earlier = earlier_run();
+    fs::create_symlink("/dev/full", dir / "KVN" / (name + kPendingSuffix));
     try {
-      WRREP(s, 20.0, 2, "T01", "Test case title");
+      write();
       ADD_FAILURE() << "expected an output error";
     } catch (const InputError& e) {
       EXPECT_EQ(std::string(e.what()), "cannot write KVN\\" + name);
     }
+    EXPECT_EQ(folder(), earlier);
   }
 }
 

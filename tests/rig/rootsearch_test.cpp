@@ -104,7 +104,6 @@ class RtcubTest : public ::testing::Test {
     s = make_state();
     s->hull.DECKA = 1.0;
     s->hull.DECKB = -1.0;
-    s->hull.XBMAX = 100.0;  // maximum beam aft of every bracket: the cubic throughout
   }
   std::unique_ptr<State> s;
 };
@@ -140,7 +139,6 @@ TEST(Rtdeck, LinearDeckEdgeAgainstAnalyticRoot) {
   s->hull.DECKC = 0.5;
   s->hull.DECKD = 1.0;
   s->hull.XBOW = -2.0;
-  s->hull.XBMAX = 100.0;
   s->geom.HB = 0.8;
   struct Case {
     const char* name;
