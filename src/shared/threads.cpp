@@ -7,7 +7,9 @@
 
 namespace kvn {
 
-int default_threads(int processors) { return std::max(processors, 1); }
+int default_threads(int processors) {
+  return processors > 4 ? processors - 1 : std::max(processors, 1);
+}
 
 int team_threads(int requested, int processors, int limit) {
   const int n = requested > 0 ? requested : default_threads(processors);
