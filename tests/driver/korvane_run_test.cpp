@@ -264,6 +264,17 @@ TEST_F(ExampleRun, MissingCaseEndsThroughTheFatalExit) {
                              {"Coeff_XYZ.TXT", ""}}));
 }
 
+// A thread count far beyond the processors (OMP_NUM_THREADS=99999999999, which the runtime reads
+// as 1215752191) is held to the processors: the run's team starts before the case is read, and a
+// team of that size would not fit in memory.  The run ends as on one thread.
+TEST_F(ExampleRun, ThreadCountBeyondTheProcessorsIsHeldToThem) {
+  std::vector<std::string> one, huge;
+  EXPECT_EQ(run("XYZ\n\n", one, "OMP_NUM_THREADS=1"), 1);
+  EXPECT_EQ(run("XYZ\n\n", huge, "OMP_NUM_THREADS=99999999999"), 1);
+  EXPECT_EQ(huge, one);
+  EXPECT_EQ(lines_of(dir / "stderr.txt"), std::vector<std::string>{});
+}
+
 // A disk that fills up while the results are written: a file-size limit that the console and the
 // two smaller files fit under (4 or 8 KiB, by the shell's block size) but the section table does
 // not.  The run names the file and ends with status 2, and the earlier run's three files stay as
