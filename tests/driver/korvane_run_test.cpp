@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "driver/folder_files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -65,14 +67,7 @@ class ExampleRun : public ::testing::Test {
 
   // Files in the KVN folder with their contents.
   std::map<std::string, std::string> kvn_files() const {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::directory_iterator(dir / "KVN")) {
-      std::ifstream in(e.path());
-      std::stringstream ss;
-      ss << in.rdbuf();
-      files[e.path().filename().string()] = ss.str();
-    }
-    return files;
+    return kvn::driver::testing::folder_files(dir / "KVN");
   }
 
   // Puts the three result files of an earlier run of case `code` in place; returns the folder.

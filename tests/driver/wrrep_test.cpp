@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "driver/evaluation.h"
+#include "driver/folder_files.h"
 #include "rig/spline.h"
 
 namespace kvn::driver {
@@ -134,14 +135,7 @@ class ResultFiles : public ::testing::Test {
 
   // Files in the KVN folder with their contents.
   std::map<std::string, std::string> folder() const {
-    std::map<std::string, std::string> files;
-    for (const auto& e : fs::directory_iterator(dir / "KVN")) {
-      std::ifstream in(e.path());
-      std::stringstream ss;
-      ss << in.rdbuf();
-      files[e.path().filename().string()] = ss.str();
-    }
-    return files;
+    return kvn::driver::testing::folder_files(dir / "KVN");
   }
   // Puts the files of an earlier run in place and reopens the three result files over them.
   std::map<std::string, std::string> earlier_run() {
