@@ -65,8 +65,9 @@ constexpr int kXinitIterLimit = 3;  // the jib-foot search hit its limit; the es
 void XINIT(State& s, int& IERR);
 
 // Writes the induced-velocity table, the section table and the result sheet of the final point,
-// and puts the three in place of an earlier run's as a set (commit_results).  RH the hull resistance (N), ISPIKE the final spike count, CASE the 3-character code, TITLE the
-// case title.  Also tapers the mainsail head camber and sets AWA to the apparent wind at the boom.
+// and puts the three in place of an earlier run's as a set (commit_results).  RH the hull
+// resistance (N), ISPIKE the final spike count, CASE the 3-character code, TITLE the case title.
+// Also tapers the mainsail head camber and sets AWA to the apparent wind at the boom.
 void WRREP(State& s, double RH, int ISPIKE, const std::string& CASE, const std::string& TITLE);
 
 }  // namespace kvn::driver

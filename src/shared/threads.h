@@ -228,10 +228,6 @@ class ThreadTeam {
     }
   }
 
-  // Whether a task of the job in progress has thrown: a task that waits for other tasks stops
-  // waiting then.
-  bool failed() const { return failed_.load(std::memory_order_acquire); }
-
  private:
   explicit ThreadTeam(int size) : size_(size), runs_(std::make_unique<Run[]>(size)) {}
 

@@ -678,6 +678,7 @@ class Factorisation {
       throw;
     }
   }
+
   BroydenWork& b_;
   const int n_, blocks_;
   alignas(64) std::atomic<int> ready_{0};  // reflections formed

@@ -65,7 +65,8 @@ TEST(ThreadTeam, EveryTaskRunsOnceWhetherThreadsSpinOrSleep) {
           if (lane < 0 || lane >= threads) bad_lane.store(1);
           runs[task].fetch_add(1);
         });
-        for (int k = 0; k < count; ++k) ASSERT_EQ(runs[k].load(), 1) << "job " << job << " task " << k;
+        for (int k = 0; k < count; ++k)
+          ASSERT_EQ(runs[k].load(), 1) << "job " << job << " task " << k;
         ASSERT_EQ(bad_lane.load(), 0);
         if (job % 10 == 0) std::this_thread::sleep_for(2 * kSpinTime + 200us);
       }
@@ -150,7 +151,8 @@ TEST(ThreadTeam, TaskThatThrowsEndsTheJobOnEveryThreadAndReachesTheLeader) {
 
 TEST(ThreadTeam, ExceptionOfTheLeaderEndsTheTeam) {
   // The other threads leave their wait, asleep or not, and the region ends.
-  for (const auto pause : {0us, 2 * std::chrono::duration_cast<std::chrono::microseconds>(kSpinTime)}) {
+  const auto beyond_spin = 2 * std::chrono::duration_cast<std::chrono::microseconds>(kSpinTime);
+  for (const auto pause : {0us, beyond_spin}) {
     EXPECT_THROW(on_team(4,
                          [&](ThreadTeam& team) {
                            team.run(8, [](int, int) {});
