@@ -548,7 +548,8 @@ class Factorisation {
       for (int i = 1; i <= n_; ++i) QT(i, j) = 0.0;
       QT(j, j) = 1.0;
     }
-    team.run(team.size(), [&](int, int lane) { work(lane, team.size()); });
+    const int threads = team.active();
+    team.run(threads, [&](int, int lane) { work(lane, threads, team.spin()); });
     if (singular_.load(std::memory_order_acquire)) {
       // Complete the reflections before the failed one, as QRDCMP leaves them.
       const int ready = ready_.load(std::memory_order_acquire);
@@ -662,15 +663,16 @@ class Factorisation {
   // until every block is done or A is found singular.  A thread that finds nothing to do waits
   // for another one's progress (wait_until).  Should a block throw, the others stop too, so that
   // the job ends and the team passes the exception on.
-  void work(int lane, int threads) {
-    const int start = lane * blocks_ / threads;
+  void work(int lane, int threads, std::chrono::nanoseconds spin) {
+    const int start = lane % threads * blocks_ / threads;
     auto stop = [&] {
       return singular_.load(std::memory_order_acquire) || failed_.load(std::memory_order_acquire);
     };
     bool all_done = false;
     try {
       while (!all_done && !stop()) {
-        wait_until(bell_, [&] { return sweep(start, all_done) || all_done || stop(); });
+        wait_until(
+            bell_, [&] { return sweep(start, all_done) || all_done || stop(); }, spin);
       }
     } catch (...) {
       failed_.store(true, std::memory_order_release);

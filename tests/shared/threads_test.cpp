@@ -1,10 +1,12 @@
 // The thread team: every task of every job runs exactly once, also when the threads fall asleep
-// between jobs; a task that throws ends its job on every thread and reaches the leader; the
-// thread count of a run stays within the processors.
+// between jobs or the team follows the load; a task that throws ends its job on every thread and
+// reaches the leader; the thread count of a run stays within the processors, and runs at once
+// share the processors.
 #include "shared/threads.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
@@ -30,18 +32,86 @@ TEST(TeamThreads, RequestDecidesWithinProcessorsAndLimit) {
       {"99999999999 as the runtime reads it", 1215752191, 8, kNoLimit, 8},
       {"the thread limit",                  6,          8, 4,        4},
       {"no request, thread limit",          0,          8, 2,        2},
+      {"no request",                        0,          8, kNoLimit, 8},
       {"no request, one processor",         0,          1, kNoLimit, 1},
   };
   // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(team_threads(c.requested, c.processors, c.limit), c.want) << c.what;
   }
-  // Without a request the default applies, never more than the processors.
-  for (int p = 1; p <= 64; ++p) {
-    EXPECT_EQ(team_threads(0, p, kNoLimit), default_threads(p)) << p << " processors";
-    EXPECT_GE(default_threads(p), 1);
-    EXPECT_LE(default_threads(p), p);
+  // Without a request, every processor.
+  for (int p = 1; p <= 64; ++p) EXPECT_EQ(team_threads(0, p, kNoLimit), p) << p << " processors";
+}
+
+TEST(ShareProcessors, TeamTakesTheFreeProcessorsOrItsShare) {
+  struct Case {
+    const char* what;
+    int processors, size, active, others, want;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"alone",                                8, 8, 8, 0,   8},
+      {"alone, after a busy program has left", 8, 8, 7, 0,   8},
+      {"one other busy program",               8, 8, 8, 1,   7},
+      {"two other busy programs",              8, 8, 7, 2,   6},
+      {"four runs of eight at once",           8, 8, 8, 24,  2},
+      {"a load of 20",                         8, 8, 8, 20,  2},
+      {"a load of 20, at two threads",         8, 8, 2, 20,  1},
+      {"never fewer than one",                 8, 8, 1, 500, 1},
+      {"a count far beyond any machine",       8, 8, 8, 2147483000, 1},
+      {"never more than the team",             64, 4, 4, 0,  4},
+      {"a team of one",                        8, 1, 1, 0,   1},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    EXPECT_EQ(share_processors(c.processors, c.size, c.active, c.others), c.want) << c.what;
   }
+}
+
+TEST(ShareProcessors, SeveralRunsAtOnceSettleWithinTheProcessors) {
+  // Runs of the program that each decide in turn from the threads of the others.  Whatever
+  // order they start in, they settle within a few decisions on a state that no decision
+  // changes, every run with at least one thread and all of them together on no more than the
+  // processors; when the others have ended, the last run takes every processor again.
+  constexpr int kProcessors = 8, kSize = 8;
+  for (const int runs : {2, 3, 4, 6}) {
+    SCOPED_TRACE(runs);
+    std::vector<int> active(runs, kSize);
+    auto others = [&](int r) {
+      int sum = 0;
+      for (int q = 0; q < runs; ++q) sum += q == r ? 0 : active[q];
+      return sum;
+    };
+    bool settled = false;
+    for (int round = 0; round < 10 && !settled; ++round) {
+      settled = true;
+      for (int r = 0; r < runs; ++r) {
+        const int next = share_processors(kProcessors, kSize, active[r], others(r));
+        settled = settled && next == active[r];
+        active[r] = next;
+      }
+    }
+    EXPECT_TRUE(settled);
+    int total = 0;
+    for (int r = 0; r < runs; ++r) {
+      EXPECT_GE(active[r], 1);
+      total += active[r];
+    }
+    EXPECT_LE(total, std::max(kProcessors, runs));
+    EXPECT_EQ(share_processors(kProcessors, kSize, active[0], 0), kSize);
+  }
+  // Four runs started together see the same load and take equal shares.
+  EXPECT_EQ(share_processors(kProcessors, kSize, kSize, 3 * kSize), kProcessors / 4);
+  EXPECT_EQ(share_processors(kProcessors, kSize, kProcessors / 4, 3 * kProcessors / 4),
+            kProcessors / 4);
+}
+
+TEST(MachineLoad, CountsAtLeastTheThreadReadingIt) {
+  MachineLoad load;
+  const int running = load.running();
+  if (running < 0) GTEST_SKIP() << "no count of running threads on this system";
+  EXPECT_GE(running, 1);
+  EXPECT_GE(machine_processors(), 1);
 }
 
 // Runs leader(team) on a team of `threads` threads.
@@ -147,6 +217,43 @@ TEST(ThreadTeam, TaskThatThrowsEndsTheJobOnEveryThreadAndReachesTheLeader) {
       EXPECT_EQ(sum.load(), 4950);
     });
   }
+}
+
+TEST(ThreadTeam, FollowsTheLoadAndRunsEveryTaskOnce) {
+  // A team given a count of running threads deals its jobs to fewer threads while the count is
+  // high and to all of them again when it falls; every task still runs exactly once, and the
+  // threads put aside leave when the leader ends the team with an exception.
+  constexpr int kThreads = 4;
+  std::atomic<int> running{1'000'000};
+  EXPECT_THROW(
+      ThreadTeam::start(
+          kThreads,
+          [&](ThreadTeam& team) {
+            std::vector<std::atomic<int>> runs(300);
+            auto jobs_until = [&](auto reached) {
+              const auto end = std::chrono::steady_clock::now() + 20s;
+              while (!reached() && std::chrono::steady_clock::now() < end) {
+                for (auto& r : runs) r.store(0);
+                team.run(300, [&](int task, int) {
+                  runs[task].fetch_add(1);
+                  std::this_thread::sleep_for(2us);
+                });
+                for (int k = 0; k < 300; ++k) ASSERT_EQ(runs[k].load(), 1) << "task " << k;
+              }
+            };
+            jobs_until([&] { return team.active() == 1; });
+            EXPECT_EQ(team.active(), 1);
+            EXPECT_EQ(team.spin(), kSpinTime);  // an overloaded machine: no long spin
+            running.store(0);
+            const int all = std::min(kThreads, machine_processors());
+            jobs_until([&] { return team.active() == all; });
+            EXPECT_EQ(team.active(), all);
+            running.store(1'000'000);
+            jobs_until([&] { return team.active() == 1; });
+            throw std::out_of_range("leader");
+          },
+          [&] { return running.load(); }),
+      std::out_of_range);
 }
 
 TEST(ThreadTeam, ExceptionOfTheLeaderEndsTheTeam) {
