@@ -1,7 +1,7 @@
 // Cost of the flow solver's inner pieces on the example case at a close-hauled trim: one
 // residual of the 124 lifting-line equations, one rebuild of the influence matrices, and one
 // restart of the Broyden solve (124-column difference Jacobian, Householder QR, Q^T), the residual
-// and the restart on one thread and on eight.
+// and the restart on one thread and on eight, and one update of the factors with its Newton step.
 #include <benchmark/benchmark.h>
 #include <omp.h>
 
@@ -74,5 +74,47 @@ BENCHMARK(BM_BroydenRestart)
     ->Arg(8)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+// One Broyden update of the factors and the Newton step that follows it, the leader's work
+// between two residuals of the solve, with the kernels for any processor (0) and, where the
+// processor has them, the wide ones (1).  The factors come from a restart at the example trim;
+// each pass starts from them again.
+void BM_BroydenUpdate(benchmark::State& state) {
+  namespace bk = kvn::solver::broyden;
+  const bool wide = state.range(0) == 1;
+  if (wide && !bk::wide_kernels()) {
+    state.SkipWithError("this processor has no wide kernels");
+    return;
+  }
+  Example ex;
+  kvn::State& s = *ex.sp;
+  omp_set_num_threads(1);
+  kvn::solver::LiftingLine resid{s};
+  kvn::BroydenWork& b = s.broyden;
+  resid(ex.x, b.FVEC);
+  bk::restart(b, ex.x, 124, resid);
+  bk::newton_step_here(b, ex.x, 124);
+  kvn::Sol x = ex.x;
+  for (int i = 1; i <= 124; ++i) x(i) += 0.1 * b.p(i);
+  resid(x, b.FVEC);
+  const kvn::BroydenWork start = b;
+  for (auto _ : state) {
+    state.PauseTiming();
+    b = start;
+    state.ResumeTiming();
+#if KVN_WIDE_KERNELS
+    if (wide) {
+      benchmark::DoNotOptimize(bk::wide::update_factors(b, x, 124));
+      bk::wide::newton_step(b, x, 124);
+    } else
+#endif
+    {
+      benchmark::DoNotOptimize(bk::generic::update_factors(b, x, 124));
+      bk::generic::newton_step(b, x, 124);
+    }
+    benchmark::DoNotOptimize(b.p(1));
+  }
+}
+BENCHMARK(BM_BroydenUpdate)->ArgName("wide")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

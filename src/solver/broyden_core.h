@@ -100,288 +100,84 @@ inline bool householder_vector(BroydenWork& b, int n, int k) {
   return true;
 }
 
-// Two neighbouring columns' elements side by side in one register (GCC's vector extension: SSE2
-// on x86-64).  Each lane is computed as a single number is, so that no result changes; a group
-// of an even number of columns is handled as pairs, a single column as a number.
-typedef double Pair __attribute__((vector_size(16)));
-template <int m>
-using Lane = std::conditional_t<m % 2 == 0, Pair, double>;
-template <int m>
-constexpr int kLanes = m % 2 == 0 ? m / 2 : m;
-template <int m>
-constexpr int kLaneWidth = m % 2 == 0 ? 2 : 1;
+// The kernels over the factors, twice: for any processor (two numbers to a vector, SSE2 on
+// x86-64), and on x86-64 for processors with AVX2 (four), which take about a third less time
+// for the update of the factors that the leader computes alone between residuals.  AVX2 without
+// FMA: a fused multiply-add rounds once where a multiply and an add round twice, and would change
+// the results.  Each call below takes the wide kernels where the processor has them.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define KVN_WIDE_KERNELS 1
+#else
+#define KVN_WIDE_KERNELS 0
+#endif
 
-// Row i of M in column j (and j + 1 for a pair).
-template <typename V>
-V get(const Mat124& M, int i, int j) {
-  if constexpr (std::is_same_v<V, Pair>) {
-    return Pair{M(i, j), M(i, j + 1)};
-  } else {
-    return M(i, j);
-  }
-}
-inline void put(Mat124& M, int i, int j, double v) { M(i, j) = v; }
-inline void put(Mat124& M, int i, int j, Pair v) {
-  M(i, j) = v[0];
-  M(i, j + 1) = v[1];
-}
+namespace generic {
+#define KVN_KERNEL_WIDTH 2
+#include "solver/broyden_kernels.inc"
+#undef KVN_KERNEL_WIDTH
+}  // namespace generic
 
-// Applies reflection k (vector v = column k of R from row k, scalar ck) to rows k..n of the m
-// columns c0..c0+m-1 of M: tau = (v . M(k..n, col)) / ck, M(i, col) -= tau v(i).  The columns'
-// sums are formed side by side, each in increasing i.
-template <int m>
-void reflect_group(const Mat124& R, double ck, int n, int k, Mat124& M, int c0) {
-  using V = Lane<m>;
-  constexpr int L = kLanes<m>, W = kLaneWidth<m>;
-  V dot[L] = {};
-  for (int i = k; i <= n; ++i) {
-    const double v = R(i, k);
-#pragma GCC unroll 4
-    for (int l = 0; l < L; ++l) dot[l] += v * get<V>(M, i, c0 + W * l);
-  }
-  double tau[m];
-#pragma GCC unroll 4
-  for (int l = 0; l < L; ++l) {
-    const V t = dot[l] / ck;
-    if constexpr (W == 2) {
-      tau[2 * l] = t[0];
-      tau[2 * l + 1] = t[1];
-    } else {
-      tau[l] = t;
-    }
-  }
-#pragma GCC unroll 4
-  for (int q = 0; q < m; ++q) {
-    const double tq = tau[q];
-#pragma omp simd
-    for (int i = k; i <= n; ++i) M(i, c0 + q) -= tq * R(i, k);
-  }
+#if KVN_WIDE_KERNELS
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace wide {
+#define KVN_KERNEL_WIDTH 4
+#include "solver/broyden_kernels.inc"
+#undef KVN_KERNEL_WIDTH
+}  // namespace wide
+#pragma GCC pop_options
+#endif
+
+using namespace generic;
+
+// Whether this processor runs the wide kernels.
+inline bool wide_kernels() {
+#if KVN_WIDE_KERNELS
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
 }
 
-// Columns c0..c1 handled in groups by body<m>(first column of the group): groups of W while they
-// fill, then one column at a time.  The loops over a group's columns are unrolled (GCC unroll),
-// so that each column's sum or running value stays in a register of its own.
-template <int W, typename Body>
-void column_groups(int c0, int c1, Body&& body) {
-  int c = c0;
-  for (; c + W - 1 <= c1; c += W) body.template operator()<W>(c);
-  for (; c <= c1; ++c) body.template operator()<1>(c);
+// The kernels for this processor: reflect, QRDCMP and form_QT, update_factors and newton_step.
+inline void reflect_here(const Mat124& R, double ck, int n, int k, Mat124& M, int c0, int c1) {
+#if KVN_WIDE_KERNELS
+  if (wide_kernels()) {
+    wide::reflect(R, ck, n, k, M, c0, c1);
+    return;
+  }
+#endif
+  generic::reflect(R, ck, n, k, M, c0, c1);
 }
-
-// Columns side by side in the reflections and in the sums over columns of the factors.
-constexpr int kGroup = 4;
-
-// Reflection k applied to columns c0..c1 of M.
-inline void reflect(const Mat124& R, double ck, int n, int k, Mat124& M, int c0, int c1) {
-  column_groups<kGroup>(c0, c1, [&]<int m>(int c) { reflect_group<m>(R, ck, n, k, M, c); });
+inline bool QRDCMP_here(BroydenWork& b, int n) {
+#if KVN_WIDE_KERNELS
+  if (wide_kernels()) return wide::QRDCMP(b, n);
+#endif
+  return generic::QRDCMP(b, n);
 }
-
-// Householder QR of the leading n x n block of A (= b.RQR): on return the reflection vectors are
-// below and on the diagonal, c holds their scalars and d the diagonal of R.  Returns false when
-// the matrix is singular (a column that is zero from its diagonal down, or a zero last pivot).
-inline bool QRDCMP(BroydenWork& b, int n) {
-  Mat124& A = b.RQR;
-  for (int k = 1; k <= n - 1; ++k) {
-    if (!householder_vector(b, n, k)) return false;
-    reflect(A, b.c(k), n, k, A, k + 1, n);
+inline void form_QT_here(BroydenWork& b, int n) {
+#if KVN_WIDE_KERNELS
+  if (wide_kernels()) {
+    wide::form_QT(b, n);
+    return;
   }
-  b.d(n) = A(n, n);
-  return b.d(n) != 0.0;
+#endif
+  generic::form_QT(b, n);
 }
-
-// One Jacobi rotation of rows i and i+1, chosen so that it annihilates b against a: its
-// coefficients (c, s), with which row i becomes c y - s v and row i+1 becomes s y + c v for the
-// rows' elements y and v.  QRUPDT applies the rotations of an update to R and to Q^T.
-struct Rotation {
-  double c, s;
-};
-inline Rotation ROTATE(double a, double b) {
-  double c, s;
-  if (a == 0.0) {
-    c = 0.0;
-    s = b >= 0.0 ? 1.0 : -1.0;
-  } else if (std::abs(a) > std::abs(b)) {
-    const double q = b / a;
-    c = std::copysign(1.0 / std::sqrt(1.0 + q * q), a);
-    s = q * c;
-  } else {
-    const double q = a / b;
-    s = std::copysign(1.0 / std::sqrt(1.0 + q * q), b);
-    c = q * s;
-  }
-  return {c, s};
+inline bool update_factors_here(BroydenWork& b, const Sol& X, int n) {
+#if KVN_WIDE_KERNELS
+  if (wide_kernels()) return wide::update_factors(b, X, n);
+#endif
+  return generic::update_factors(b, X, n);
 }
-
-// The rotations of an update and the change of row 1 applied to the m columns c0..c0+m-1 of R
-// side by side (groups taken in increasing order of columns).  Column j receives the first
-// sweep's rotations i = min(j, k-1) down to 1, then R(1, j) += t(1) s(j), then the second
-// sweep's rotations i = 1 up to min(j, k-1); rotation i of the second sweep is formed from
-// column i (its R(i,i) and R(i+1,i)) once that column has received the rotations before it.
-// The running row of each column stays in a register.  Every element receives the same
-// operations in the same order as when each rotation is applied to whole rows.
-template <int m>
-void rotate_R_group(BroydenWork& w, int k, int c0) {
-  Mat124& R = w.RQR;
-  double carry[m];
-  int top[m];  // the last rotation that reaches each column
-#pragma GCC unroll 4
-  for (int q = 0; q < m; ++q) {
-    top[q] = std::min(c0 + q, k - 1);
-    carry[q] = R(top[q] + 1, c0 + q);
+inline void newton_step_here(BroydenWork& b, const Sol& X, int n) {
+#if KVN_WIDE_KERNELS
+  if (wide_kernels()) {
+    wide::newton_step(b, X, n);
+    return;
   }
-  // First sweep: each column's rotations above those common to the group, then the common ones.
-  for (int q = 1; q < m; ++q) {
-    for (int i = top[q]; i > top[0]; --i) {
-      const double c = w.down_c(i), s = w.down_s(i);
-      const double y = R(i, c0 + q), v = carry[q];
-      R(i + 1, c0 + q) = s * y + c * v;
-      carry[q] = c * y - s * v;
-    }
-  }
-  for (int i = top[0]; i >= 1; --i) {
-    const double c = w.down_c(i), s = w.down_s(i);
-#pragma GCC unroll 4
-    for (int q = 0; q < m; ++q) {
-      const double y = R(i, c0 + q), v = carry[q];
-      R(i + 1, c0 + q) = s * y + c * v;
-      carry[q] = c * y - s * v;
-    }
-  }
-#pragma GCC unroll 4
-  for (int q = 0; q < m; ++q) carry[q] += w.t(1) * w.s(c0 + q);
-  // Second sweep: the rotations formed by earlier columns, then those formed in the group.
-  const int known = std::min(c0 - 1, top[0]);
-  for (int i = 1; i <= known; ++i) {
-    const double c = w.up_c(i), s = w.up_s(i);
-#pragma GCC unroll 4
-    for (int q = 0; q < m; ++q) {
-      const double y = carry[q], v = R(i + 1, c0 + q);
-      R(i, c0 + q) = c * y - s * v;
-      carry[q] = s * y + c * v;
-    }
-  }
-  for (int i = known + 1; i <= top[m - 1]; ++i) {
-    const int qi = i - c0;  // the column that forms rotation i
-    const Rotation r = ROTATE(carry[qi], -R(i + 1, c0 + qi));
-    w.up_c(i) = r.c;
-    w.up_s(i) = r.s;
-    for (int q = qi; q < m; ++q) {
-      const double y = carry[q], v = R(i + 1, c0 + q);
-      R(i, c0 + q) = r.c * y - r.s * v;
-      carry[q] = r.s * y + r.c * v;
-    }
-  }
-#pragma GCC unroll 4
-  for (int q = 0; q < m; ++q) R(top[q] + 1, c0 + q) = carry[q];
-}
-
-// Columns side by side in the rotations of Q^T.
-constexpr int kRotateGroup = 8;
-
-// The rotations of an update, rows (i, i+1) for i = k-1 down to 1 and then i = 1 up to k-1,
-// applied to the m columns c0..c0+m-1 of Q^T side by side.  Row i+1 (first sweep) or row i
-// (second sweep) is final after rotation i, and the other row of the pair goes on to the next
-// rotation in a register: every element receives the same operations in the same order as when
-// each rotation is applied to the whole rows.
-template <int m>
-void rotate_group(BroydenWork& w, int k, int c0) {
-  using V = Lane<m>;
-  constexpr int L = kLanes<m>, W = kLaneWidth<m>;
-  Mat124& QT = w.QTQR;
-  V carry[L];
-#pragma GCC unroll 4
-  for (int l = 0; l < L; ++l) carry[l] = get<V>(QT, k, c0 + W * l);
-  for (int i = k - 1; i >= 1; --i) {
-    const double c = w.down_c(i), s = w.down_s(i);
-#pragma GCC unroll 4
-    for (int l = 0; l < L; ++l) {
-      const V y = get<V>(QT, i, c0 + W * l), v = carry[l];
-      put(QT, i + 1, c0 + W * l, s * y + c * v);
-      carry[l] = c * y - s * v;
-    }
-  }
-  for (int i = 1; i <= k - 1; ++i) {
-    const double c = w.up_c(i), s = w.up_s(i);
-#pragma GCC unroll 4
-    for (int l = 0; l < L; ++l) {
-      const V y = carry[l], v = get<V>(QT, i + 1, c0 + W * l);
-      put(QT, i, c0 + W * l, c * y - s * v);
-      carry[l] = s * y + c * v;
-    }
-  }
-#pragma GCC unroll 4
-  for (int l = 0; l < L; ++l) put(QT, k, c0 + W * l, carry[l]);
-}
-
-// Rank-one update: afterwards Q^T and R (b.QTQR, b.RQR) are the QR factors of Q (R + t s^T),
-// with t = b.t and s = b.s (t is overwritten).  The first sweep's rotations are formed from t
-// alone; R and Q^T then receive the rotations column by column (rotate_R_group, rotate_group).
-inline void QRUPDT(BroydenWork& w, int n) {
-  Sol& t = w.t;
-  int k = 1;
-  for (int i = n; i >= 2; --i) {
-    if (t(i) != 0.0) {
-      k = i;
-      break;
-    }
-  }
-  for (int i = k - 1; i >= 1; --i) {
-    const Rotation r = ROTATE(t(i), -t(i + 1));
-    w.down_c(i) = r.c;
-    w.down_s(i) = r.s;
-    if (t(i) == 0.0) {
-      t(i) = std::abs(t(i + 1));
-    } else if (std::abs(t(i)) > std::abs(t(i + 1))) {
-      const double q = t(i + 1) / t(i);
-      t(i) = std::abs(t(i)) * std::sqrt(1.0 + q * q);
-    } else {
-      const double q = t(i) / t(i + 1);
-      t(i) = std::abs(t(i + 1)) * std::sqrt(1.0 + q * q);
-    }
-  }
-  column_groups<kGroup>(1, n, [&]<int m>(int c) { rotate_R_group<m>(w, k, c); });
-  column_groups<kRotateGroup>(1, n, [&]<int m>(int c) { rotate_group<m>(w, k, c); });
-}
-
-// y = M x for the leading n x n block of M (its upper triangle with the diagonal when upper is
-// set): y(i) = sum over j of M(i, j) x(j), every sum formed in increasing j.  The n sums are formed
-// side by side, column by column, so that M is read in its storage order.
-inline void multiply(const Mat124& M, const Sol& x, int n, Sol& y, bool upper) {
-  for (int i = 1; i <= n; ++i) y(i) = 0.0;
-  for (int j = 1; j <= n; ++j) {
-    const double xj = x(j);
-    const int last = upper ? j : n;
-#pragma omp simd
-    for (int i = 1; i <= last; ++i) y(i) += M(i, j) * xj;
-  }
-}
-
-// The change of F over the last step that the factors do not predict, w = F - Fold - Q t with
-// t = R s: w(i) = F(i) - Fold(i) - sum_j Q^T(j,i) t(j), the sum formed first and then subtracted.
-// A component below the noise level kUpdateNoise (|F(i)| + |Fold(i)|) is set to 0.  Returns false
-// when every component is 0 (the factors then stay as they are).
-inline bool unpredicted_change(BroydenWork& b, int n) {
-  Sol& sum = b.w;
-  column_groups<kGroup>(1, n, [&]<int m>(int c) {
-    double v[m] = {};
-    for (int j = 1; j <= n; ++j) {
-#pragma GCC unroll 4
-      for (int q = 0; q < m; ++q) v[q] += b.QTQR(j, c + q) * b.t(j);
-    }
-#pragma GCC unroll 4
-    for (int q = 0; q < m; ++q) sum(c + q) = v[q];
-  });
-  bool any = false;
-  for (int i = 1; i <= n; ++i) {
-    double v = b.FVEC(i) - b.Fold(i) - sum(i);
-    if (std::abs(v) < kUpdateNoise * (std::abs(b.FVEC(i)) + std::abs(b.Fold(i)))) {
-      v = 0.0;
-    } else {
-      any = true;
-    }
-    b.w(i) = v;
-  }
-  return any;
+#endif
+  generic::newton_step(b, X, n);
 }
 
 // Per-call state of the iteration that the line search shares with the main loop.
@@ -512,22 +308,6 @@ void jacobian(BroydenWork& b, Sol& X, int n, Resid& resid) {
   for (int j = 1; j <= n; ++j) jacobian_column(b, n, j, X, b.FVEC2, resid);
 }
 
-// Q^T formed from the identity by the reflections k = 1..n-1 (those with c(k) not 0) that QRDCMP
-// left in b.RQR and b.c: each column of Q^T receives the reflections in order.
-inline void form_QT(BroydenWork& b, int n) {
-  const Mat124& R = b.RQR;
-  Mat124& QT = b.QTQR;
-  column_groups<kGroup>(1, n, [&]<int m>(int c) {
-    for (int col = c; col < c + m; ++col) {
-      for (int i = 1; i <= n; ++i) QT(i, col) = 0.0;
-      QT(col, col) = 1.0;
-    }
-    for (int k = 1; k <= n - 1; ++k) {
-      if (b.c(k) != 0.0) reflect_group<m>(R, b.c(k), n, k, QT, c);
-    }
-  });
-}
-
 // QRDCMP and form_QT on a team, as one pipeline.  The columns of A and of Q^T are cut into blocks;
 // a thread that takes a block (one thread at a time) gives it the reflections that are ready, in
 // order; the block holding column k + 1 forms reflection k + 1 as soon as that column has received
@@ -555,7 +335,7 @@ class Factorisation {
       const int ready = ready_.load(std::memory_order_acquire);
       for (int u = 0; u < blocks_; ++u) {
         for (int k = units_[u].applied.load(std::memory_order_relaxed) + 1; k <= ready; ++k) {
-          reflect(b_.RQR, b_.c(k), n_, k, b_.RQR, std::max(first(u), k + 1), last(u));
+          reflect_here(b_.RQR, b_.c(k), n_, k, b_.RQR, std::max(first(u), k + 1), last(u));
         }
       }
       return false;
@@ -608,11 +388,11 @@ class Factorisation {
       const int k = a + 1;
       bool formed = true;
       if (k + 1 >= f && k + 1 <= l && k + 1 <= n_ - 1) {
-        reflect(A, b_.c(k), n_, k, A, k + 1, k + 1);
+        reflect_here(A, b_.c(k), n_, k, A, k + 1, k + 1);
         formed = form(k + 1);
-        reflect(A, b_.c(k), n_, k, A, k + 2, l);
+        reflect_here(A, b_.c(k), n_, k, A, k + 2, l);
       } else {
-        reflect(A, b_.c(k), n_, k, A, std::max(f, k + 1), l);
+        reflect_here(A, b_.c(k), n_, k, A, std::max(f, k + 1), l);
       }
       units_[u].applied.store(a = k, std::memory_order_release);
       if (!formed) singular_.store(true, std::memory_order_release);
@@ -626,7 +406,7 @@ class Factorisation {
     bool did = false;
     while (!done(u, a) && ready_.load(std::memory_order_acquire) > a) {
       const int k = a + 1;
-      if (b_.c(k) != 0.0) reflect(b_.RQR, b_.c(k), n_, k, b_.QTQR, first(u), last(u));
+      if (b_.c(k) != 0.0) reflect_here(b_.RQR, b_.c(k), n_, k, b_.QTQR, first(u), last(u));
       units_[u].applied.store(a = k, std::memory_order_release);
       did = true;
     }
@@ -693,8 +473,8 @@ class Factorisation {
 // QRDCMP then form_QT, on b.team when there is one.
 inline bool factorise(BroydenWork& b, int n) {
   if (b.team != nullptr) return Factorisation(b, n).run(*b.team);
-  if (!QRDCMP(b, n)) return false;
-  form_QT(b, n);
+  if (!QRDCMP_here(b, n)) return false;
+  form_QT_here(b, n);
   return true;
 }
 
@@ -732,8 +512,6 @@ void solve(BroydenWork& b, Sol& X, int n, double STPMX, Resid&& resid, int& CHEC
 template <typename Resid>
 void iterate(BroydenWork& b, Sol& X, int n, double STPMX, Resid& resid, int& CHECK) {
   Sol& F = b.FVEC;
-  Mat124& R = b.RQR;
-  Mat124& QT = b.QTQR;
   Iter it;
 
   auto largest_residual = [&] { return largest(n, [&](int i) { return std::abs(F(i)); }); };
@@ -758,50 +536,14 @@ void iterate(BroydenWork& b, Sol& X, int n, double STPMX, Resid& resid, int& CHE
         return;
       }
     } else {
-      // Broyden update of the factors from the last step s and change of F.
-      for (int i = 1; i <= n; ++i) b.s(i) = X(i) - b.xold(i);
-      multiply(R, b.s, n, b.t, true);
-      if (unpredicted_change(b, n)) {
-        multiply(QT, b.w, n, b.t, false);
-        const double den = SUMSQF(b.s, n);
-        for (int i = 1; i <= n; ++i) b.s(i) /= den;
-        QRUPDT(b, n);
-        for (int i = 1; i <= n; ++i) {
-          b.d(i) = R(i, i);
-          if (b.d(i) == 0.0) {
-            CHECK = kFailed;
-            return;
-          }
-        }
+      if (!update_factors_here(b, X, n)) {
+        CHECK = kFailed;
+        return;
       }
     }
 
-    // Newton step p = -R^-1 Q^T F and gradient g = R^T Q^T F of f.
-    multiply(QT, F, n, b.p, false);
-    for (int i = 1; i <= n; ++i) b.p(i) = -b.p(i);
-    column_groups<kGroup>(1, n, [&]<int m>(int c) {
-      double v[m] = {};
-      for (int j = 1; j <= c; ++j) {
-#pragma GCC unroll 4
-        for (int q = 0; q < m; ++q) v[q] -= R(j, c + q) * b.p(j);
-      }
-      for (int q = 1; q < m; ++q) {
-        for (int j = c + 1; j <= c + q; ++j) v[q] -= R(j, c + q) * b.p(j);
-      }
-#pragma GCC unroll 4
-      for (int q = 0; q < m; ++q) b.g(c + q) = v[q];
-    });
-    for (int i = 1; i <= n; ++i) {
-      b.xold(i) = X(i);
-      b.Fold(i) = F(i);
-    }
+    newton_step_here(b, X, n);
     it.fold = it.f;
-    b.p(n) /= b.d(n);
-    for (int i = n - 1; i >= 1; --i) {
-      double v = b.p(i);
-      for (int j = i + 1; j <= n; ++j) v -= R(i, j) * b.p(j);
-      b.p(i) = v / b.d(i);
-    }
 
     LNSRCH(b, X, n, it, resid, CHECK);
 

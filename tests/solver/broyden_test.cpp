@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "solver/broyden_core.h"
@@ -280,20 +281,76 @@ TEST(Broyden, RankOneUpdateGivesEachElementTheOperationsOfTheRowRotations) {
       w.s(j) = std::cos(1.7 * j) / 3.0;
     }
     b->broyden = w;
-    broyden::QRUPDT(w, c.n);
     rank_one_update_by_rows(b->broyden, c.n);
-    for (int j = 1; j <= c.n; ++j) {
-      for (int i = 1; i <= c.n; ++i) {
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(w.RQR(i, j)),
-                  std::bit_cast<std::uint64_t>(b->broyden.RQR(i, j)))
-            << "R(" << i << "," << j << ")";
-        ASSERT_EQ(std::bit_cast<std::uint64_t>(w.QTQR(i, j)),
-                  std::bit_cast<std::uint64_t>(b->broyden.QTQR(i, j)))
-            << "QT(" << i << "," << j << ")";
+    // The kernels for any processor, and the wide ones where this processor has them.
+    for (const bool wide : {false, true}) {
+      if (wide && !broyden::wide_kernels()) continue;
+      SCOPED_TRACE(wide ? "wide kernels" : "kernels for any processor");
+      BroydenWork u = w;
+#if KVN_WIDE_KERNELS
+      if (wide) broyden::wide::QRUPDT(u, c.n);
+#endif
+      if (!wide) broyden::generic::QRUPDT(u, c.n);
+      for (int j = 1; j <= c.n; ++j) {
+        for (int i = 1; i <= c.n; ++i) {
+          ASSERT_EQ(std::bit_cast<std::uint64_t>(u.RQR(i, j)),
+                    std::bit_cast<std::uint64_t>(b->broyden.RQR(i, j)))
+              << "R(" << i << "," << j << ")";
+          ASSERT_EQ(std::bit_cast<std::uint64_t>(u.QTQR(i, j)),
+                    std::bit_cast<std::uint64_t>(b->broyden.QTQR(i, j)))
+              << "QT(" << i << "," << j << ")";
+        }
       }
     }
   }
 }
+
+#if KVN_WIDE_KERNELS
+TEST(Broyden, WideKernelsGiveTheSameBits) {
+  // The kernels with four numbers to a vector compute every number as those with two do: the
+  // Householder QR, a whole update of the factors and the Newton step after it, for sizes that
+  // fill the vectors and sizes that leave single columns over.
+  if (!broyden::wide_kernels()) GTEST_SKIP() << "this processor has no AVX2";
+  for (const int n : {1, 3, 9, 40, 123, 124}) {
+    SCOPED_TRACE(n);
+    auto s = make_state();
+    BroydenWork& w = s->broyden;
+    Sol x;
+    for (int j = 1; j <= n; ++j) {
+      for (int i = 1; i <= n; ++i) {
+        w.RQR(i, j) = std::sin(0.37 * i + 1.91 * j) + (i == j ? 3.0 : 0.0);
+      }
+      x(j) = std::cos(0.7 * j);
+      w.xold(j) = x(j) - 0.01 * std::sin(1.3 * j);
+      w.FVEC(j) = std::sin(0.9 * j) / (1.0 + j);
+      w.Fold(j) = std::cos(0.4 * j);
+    }
+    BroydenWork a = w, b = w;
+    ASSERT_EQ(broyden::generic::QRDCMP(a, n), broyden::wide::QRDCMP(b, n));
+    broyden::generic::form_QT(a, n);
+    broyden::wide::form_QT(b, n);
+    for (int i = 1; i <= n; ++i) {
+      a.RQR(i, i) = a.d(i);
+      b.RQR(i, i) = b.d(i);
+      for (int j = 1; j < i; ++j) a.RQR(i, j) = b.RQR(i, j) = 0.0;
+    }
+    EXPECT_EQ(broyden::generic::update_factors(a, x, n), broyden::wide::update_factors(b, x, n));
+    broyden::generic::newton_step(a, x, n);
+    broyden::wide::newton_step(b, x, n);
+    const std::pair<const char*, std::pair<const double*, const double*>> arrays[] = {
+        {"R", {a.RQR.data(), b.RQR.data()}},   {"Q^T", {a.QTQR.data(), b.QTQR.data()}},
+        {"p", {a.p.data(), b.p.data()}},       {"g", {a.g.data(), b.g.data()}},
+        {"d", {a.d.data(), b.d.data()}},       {"c", {a.c.data(), b.c.data()}},
+        {"t", {a.t.data(), b.t.data()}},       {"s", {a.s.data(), b.s.data()}},
+        {"w", {a.w.data(), b.w.data()}},       {"xold", {a.xold.data(), b.xold.data()}},
+        {"Fold", {a.Fold.data(), b.Fold.data()}}};
+    for (const auto& [name, pair] : arrays) {
+      const std::size_t size = name[0] == 'R' || name[0] == 'Q' ? Mat124::size : Sol::size;
+      EXPECT_EQ(std::memcmp(pair.first, pair.second, sizeof(double) * size), 0) << name;
+    }
+  }
+}
+#endif
 
 TEST(Broyden, DifferenceStepsOfTheJacobian) {
   // The Jacobian perturbs one variable at a time: by 1e-5 when |x| < 1e-5, else by 1e-5 |x|,
