@@ -72,8 +72,8 @@ inline constexpr std::chrono::nanoseconds kLongSpin{1'000'000};
 // Threads of a team of `size` threads that deal with its jobs, now `active`, on a machine of
 // `processors` processors where `others` threads of other programs want to run: all the free
 // processors when there are any, and otherwise the team's share of the processors in proportion
-// to the threads that want them (several runs of the program at once thus settle on equal
-// shares).  Always at least one (the leader).
+// to the threads that want them (runs of the program started together thus take equal shares,
+// and runs that decide in turn settle within the processors).  Always at least one (the leader).
 int share_processors(int processors, int size, int active, int others);
 
 // Threads of the whole machine that are running or want to run: the kernel's count, read from
@@ -294,7 +294,11 @@ class ThreadTeam {
     next_sample_ = now + kLoadSample;
     const int running = running_();
     if (running < 0) {
-      follow_load_ = false;  // no count to follow: every thread stays at work
+      // No count to follow: every thread goes back to work, with the short spin.
+      follow_load_ = false;
+      long_spin_.store(false, std::memory_order_relaxed);
+      active_.store(size_, std::memory_order_release);
+      park_bell_.wake();
       return;
     }
     const int active = active_.load(std::memory_order_relaxed);

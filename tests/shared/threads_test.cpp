@@ -222,7 +222,8 @@ TEST(ThreadTeam, TaskThatThrowsEndsTheJobOnEveryThreadAndReachesTheLeader) {
 TEST(ThreadTeam, FollowsTheLoadAndRunsEveryTaskOnce) {
   // A team given a count of running threads deals its jobs to fewer threads while the count is
   // high and to all of them again when it falls; every task still runs exactly once, and the
-  // threads put aside leave when the leader ends the team with an exception.
+  // threads put aside leave when the leader ends the team with an exception.  Without a count,
+  // every thread works.
   constexpr int kThreads = 4;
   std::atomic<int> running{1'000'000};
   EXPECT_THROW(
@@ -254,6 +255,26 @@ TEST(ThreadTeam, FollowsTheLoadAndRunsEveryTaskOnce) {
           },
           [&] { return running.load(); }),
       std::out_of_range);
+
+  // A count that can no longer be read puts every thread back to work.
+  running.store(1'000'000);
+  ThreadTeam::start(
+      kThreads,
+      [&](ThreadTeam& team) {
+        const auto end = std::chrono::steady_clock::now() + 20s;
+        auto jobs_until = [&](auto reached) {
+          while (!reached() && std::chrono::steady_clock::now() < end) {
+            team.run(100, [](int, int) { std::this_thread::sleep_for(2us); });
+          }
+        };
+        jobs_until([&] { return team.active() == 1; });
+        EXPECT_EQ(team.active(), 1);
+        running.store(-1);
+        jobs_until([&] { return team.active() == kThreads; });
+        EXPECT_EQ(team.active(), kThreads);
+        EXPECT_EQ(team.spin(), kSpinTime);
+      },
+      [&] { return running.load(); });
 }
 
 TEST(ThreadTeam, ExceptionOfTheLeaderEndsTheTeam) {
