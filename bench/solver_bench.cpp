@@ -102,13 +102,10 @@ void BM_BroydenUpdate(benchmark::State& state) {
     state.PauseTiming();
     b = start;
     state.ResumeTiming();
-#if KVN_WIDE_KERNELS
     if (wide) {
       benchmark::DoNotOptimize(bk::wide::update_factors(b, x, 124));
       bk::wide::newton_step(b, x, 124);
-    } else
-#endif
-    {
+    } else {
       benchmark::DoNotOptimize(bk::generic::update_factors(b, x, 124));
       bk::generic::newton_step(b, x, 124);
     }

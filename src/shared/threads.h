@@ -54,7 +54,6 @@ inline int thread_count() { return omp_in_parallel() ? 1 : omp_get_max_threads()
 // program's team then follows the machine's load).
 int team_threads(int requested, int processors, int limit);
 
-
 // Sets OpenMP's thread count for the teams of this run from the environment (team_threads).
 // Called once by the program before any team starts.
 void choose_threads();

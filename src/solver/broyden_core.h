@@ -126,6 +126,8 @@ namespace wide {
 #undef KVN_KERNEL_WIDTH
 }  // namespace wide
 #pragma GCC pop_options
+#else
+namespace wide = generic;  // no wider build here: the same kernels
 #endif
 
 using namespace generic;
@@ -141,43 +143,31 @@ inline bool wide_kernels() {
 
 // The kernels for this processor: reflect, QRDCMP and form_QT, update_factors and newton_step.
 inline void reflect_here(const Mat124& R, double ck, int n, int k, Mat124& M, int c0, int c1) {
-#if KVN_WIDE_KERNELS
   if (wide_kernels()) {
     wide::reflect(R, ck, n, k, M, c0, c1);
-    return;
+  } else {
+    generic::reflect(R, ck, n, k, M, c0, c1);
   }
-#endif
-  generic::reflect(R, ck, n, k, M, c0, c1);
 }
 inline bool QRDCMP_here(BroydenWork& b, int n) {
-#if KVN_WIDE_KERNELS
-  if (wide_kernels()) return wide::QRDCMP(b, n);
-#endif
-  return generic::QRDCMP(b, n);
+  return wide_kernels() ? wide::QRDCMP(b, n) : generic::QRDCMP(b, n);
 }
 inline void form_QT_here(BroydenWork& b, int n) {
-#if KVN_WIDE_KERNELS
   if (wide_kernels()) {
     wide::form_QT(b, n);
-    return;
+  } else {
+    generic::form_QT(b, n);
   }
-#endif
-  generic::form_QT(b, n);
 }
 inline bool update_factors_here(BroydenWork& b, const Sol& X, int n) {
-#if KVN_WIDE_KERNELS
-  if (wide_kernels()) return wide::update_factors(b, X, n);
-#endif
-  return generic::update_factors(b, X, n);
+  return wide_kernels() ? wide::update_factors(b, X, n) : generic::update_factors(b, X, n);
 }
 inline void newton_step_here(BroydenWork& b, const Sol& X, int n) {
-#if KVN_WIDE_KERNELS
   if (wide_kernels()) {
     wide::newton_step(b, X, n);
-    return;
+  } else {
+    generic::newton_step(b, X, n);
   }
-#endif
-  generic::newton_step(b, X, n);
 }
 
 // Per-call state of the iteration that the line search shares with the main loop.

@@ -287,10 +287,11 @@ TEST(Broyden, RankOneUpdateGivesEachElementTheOperationsOfTheRowRotations) {
       if (wide && !broyden::wide_kernels()) continue;
       SCOPED_TRACE(wide ? "wide kernels" : "kernels for any processor");
       BroydenWork u = w;
-#if KVN_WIDE_KERNELS
-      if (wide) broyden::wide::QRUPDT(u, c.n);
-#endif
-      if (!wide) broyden::generic::QRUPDT(u, c.n);
+      if (wide) {
+        broyden::wide::QRUPDT(u, c.n);
+      } else {
+        broyden::generic::QRUPDT(u, c.n);
+      }
       for (int j = 1; j <= c.n; ++j) {
         for (int i = 1; i <= c.n; ++i) {
           ASSERT_EQ(std::bit_cast<std::uint64_t>(u.RQR(i, j)),
@@ -305,7 +306,6 @@ TEST(Broyden, RankOneUpdateGivesEachElementTheOperationsOfTheRowRotations) {
   }
 }
 
-#if KVN_WIDE_KERNELS
 TEST(Broyden, WideKernelsGiveTheSameBits) {
   // The kernels with four numbers to a vector compute every number as those with two do: the
   // Householder QR, a whole update of the factors and the Newton step after it, for sizes that
@@ -350,7 +350,6 @@ TEST(Broyden, WideKernelsGiveTheSameBits) {
     }
   }
 }
-#endif
 
 TEST(Broyden, DifferenceStepsOfTheJacobian) {
   // The Jacobian perturbs one variable at a time: by 1e-5 when |x| < 1e-5, else by 1e-5 |x|,
